@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Elem.h"
+
+#include <QVector>
+
+// An ordered list of elements of one class, owned by the group.
+class ElemGroup : public Elem
+{
+public:
+    explicit ElemGroup(Elem *parent = nullptr) : Elem(parent) {}
+    ~ElemGroup() override;
+
+    int elemKind() const override { return m_kind; }
+    int fieldCount() const override { return 1; }
+
+    int count() const { return m_elems.size(); }
+    Elem *at(int i) const { return (i >= 0 && i < m_elems.size()) ? m_elems.at(i) : nullptr; }
+    // Takes ownership.
+    void append(Elem *elem);
+    // Index of the first member with exactly this name (case-sensitive), or -1.
+    int indexOfName(const QString &name) const;
+
+    void commitLive() override;
+    void restoreFactory() override;
+    void restoreSaved() override;
+    QString toXml() const override;
+
+private:
+    int m_kind = KindGroup;
+    QVector<Elem *> m_elems;
+};
