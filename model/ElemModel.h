@@ -34,8 +34,9 @@ public:
 
     // The whole project document.
     QString toXml() const override;
-    // The document as the 8-bit text that files and the amplifier store.
-    QByteArray toXmlBytes() const { return toXml().toUtf8(); }
+    // The document as the 8-bit text that files and the amplifier store (the
+    // writer escapes everything beyond ASCII, so nothing is lost here).
+    QByteArray toXmlBytes() const { return toXml().toLatin1(); }
 
 private:
     std::unique_ptr<ElemSystem> m_system;

@@ -2,6 +2,8 @@
 
 #include "Elem.h"
 
+#include <QVector>
+
 #include <cmath>
 
 namespace ProjectText {
@@ -28,10 +30,12 @@ QString boolText(bool value)
 
 QString escape(const QString &text)
 {
+    // Design texts are stored as 8-bit text, so everything beyond ASCII goes
+    // out as a character reference and comes back unchanged.
     QString out;
     out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
+    for (const uint c : text.toUcs4()) {
+        switch (c) {
         case '&': out += QLatin1String("&amp;"); break;
         case '<': out += QLatin1String("&lt;"); break;
         case '>': out += QLatin1String("&gt;"); break;
@@ -39,7 +43,14 @@ QString escape(const QString &text)
         case '\t': out += QLatin1String("&#9;"); break;
         case '\n': out += QLatin1String("&#10;"); break;
         case '\r': out += QLatin1String("&#13;"); break;
-        default: out += c; break;
+        default:
+            if (c < 0x20)
+                out += QLatin1Char('?'); // no XML 1.0 document can carry these
+            else if (c < 0x7F)
+                out += QChar(static_cast<ushort>(c));
+            else
+                out += QLatin1String("&#") + QString::number(c) + QLatin1Char(';');
+            break;
         }
     }
     return out;

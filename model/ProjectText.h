@@ -16,8 +16,10 @@ QString hex8(uint8_t value);
 // Exactly four upper-case hexadecimal digits ("0014", "014F").
 QString hex16(uint16_t value);
 QString boolText(bool value);
-// Escapes the characters XML reserves, and the white space that attribute
-// normalisation would otherwise turn into plain spaces.
+// Escapes the characters XML reserves, the white space that attribute
+// normalisation would otherwise turn into plain spaces, and every character
+// beyond ASCII (as a numeric character reference), so that the document is
+// plain ASCII whatever the names hold.
 QString escape(const QString &text);
 
 // Appends `indent` spaces, <tag>value</tag> and a line feed.

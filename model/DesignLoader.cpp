@@ -1,0 +1,65 @@
+#include "DesignLoader.h"
+
+#include "DesignConverter.h"
+#include "ElemModel.h"
+#include "Messages.h"
+#include "ProjectReader.h"
+
+#include <QFile>
+
+DesignLoader::Text DesignLoader::readDesignText(const QString &path)
+{
+    initDesignResources();
+    Text out;
+    {
+        QFile probe(path);
+        if (path.isEmpty() || !probe.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            out.status = Status::CannotOpen;
+            out.message = QLatin1String(Messages::ErrorOpeningFile);
+            return out;
+        }
+    }
+    ConversionResult converted = DesignConverter::convertFile(path);
+    if (!converted.ok) {
+        // The stylesheet is built in; what fails here is the document, which
+        // the window reports as a design it cannot read.
+        out.status = Status::ConversionFailed;
+        out.message = QLatin1String(Messages::FailedReadingConfiguration);
+        return out;
+    }
+    out.text = converted.text;
+    return out;
+}
+
+DesignLoader::Design DesignLoader::parseDesign(const QByteArray &text, bool richText)
+{
+    Design out;
+    auto model = std::make_unique<ElemModel>();
+    ProjectReader reader;
+    if (!reader.read(text, model.get())) {
+        out.status = Status::ParseFailed;
+        out.message = QLatin1String(Messages::FailedReadingConfiguration);
+        return out;
+    }
+    if (model->system()->configVersion() > SupportedConfigVersion) {
+        out.status = Status::VersionConflict;
+        const QString headline = QLatin1String(Messages::LoadVersionConflictHeadline);
+        out.message = richText ? Messages::versionConflictRichText(headline)
+                               : Messages::versionConflictPlainText(headline);
+        return out;
+    }
+    out.model = std::move(model);
+    return out;
+}
+
+DesignLoader::Design DesignLoader::loadDesign(const QString &path, bool richText)
+{
+    Text text = readDesignText(path);
+    if (text.status != Status::Ok) {
+        Design out;
+        out.status = text.status;
+        out.message = text.message;
+        return out;
+    }
+    return parseDesign(text.text, richText);
+}

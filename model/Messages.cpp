@@ -1,0 +1,21 @@
+#include "Messages.h"
+
+namespace Messages {
+
+QString versionConflictRichText(const QString &headline)
+{
+    return QStringLiteral("<h3 align='center'>") + headline + QStringLiteral("</h3>")
+        + QStringLiteral("<p align='center'>(Box Settings Version Conflict)</p>")
+        + QStringLiteral("<p align='center'>Please save your work to disk, then proceed to</p>")
+        + QStringLiteral("<p align='center'><b>") + QLatin1String(VendorWebAddress) + QStringLiteral("</b></p>")
+        + QStringLiteral("<p align='center'>for latest Tamsu Quelmor application</p>");
+}
+
+QString versionConflictPlainText(const QString &headline)
+{
+    return headline + QStringLiteral("\n(Box Settings Version Conflict)\n"
+                                     "Please save your work to disk, then proceed to\n")
+        + QLatin1String(VendorWebAddress) + QStringLiteral("\nfor latest Tamsu Quelmor application");
+}
+
+} // namespace Messages
