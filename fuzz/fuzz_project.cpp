@@ -1,0 +1,59 @@
+// Any byte string as a project document: through the conversion stylesheet
+// and both readers, and straight into the full reader (the revert path reads
+// the writer's text without conversion). Whatever is read must write and read
+// back to the same text.
+#include "DesignConverter.h"
+#include "DesignLoader.h"
+#include "ElemModel.h"
+#include "OptionOverlayReader.h"
+#include "ProjectReader.h"
+
+#include <QCoreApplication>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+void roundTrip(const ElemModel &model)
+{
+    const QByteArray written = model.toXmlBytes();
+    ElemModel again;
+    ProjectReader reader;
+    if (!reader.read(written, &again) || again.toXmlBytes() != written)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static bool initialised = [] {
+        initDesignResources();
+        return true;
+    }();
+    (void)initialised;
+    const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
+
+    {
+        ElemModel direct;
+        ProjectReader reader;
+        if (reader.read(bytes, &direct))
+            roundTrip(direct);
+    }
+
+    const ConversionResult converted = DesignConverter::convertText(bytes);
+    if (!converted.ok)
+        return 0;
+    DesignLoader::Design design = DesignLoader::parseDesign(converted.text);
+    if (!design.model)
+        return 0;
+    roundTrip(*design.model);
+
+    // The document as an overlay on a design, as a connected load does.
+    OptionOverlayReader overlay;
+    overlay.read(converted.text, design.model.get());
+    roundTrip(*design.model);
+    return 0;
+}
