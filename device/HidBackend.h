@@ -1,0 +1,30 @@
+#pragma once
+
+#include "HidDevice.h"
+
+#include <QtGlobal>
+#include <memory>
+
+// Finds and opens HID devices by USB vendor and product id. The HidSmbus_*
+// layer reaches devices only through the backend installed here, so the real
+// USB stack and the simulated bridge are interchangeable.
+class HidBackend
+{
+public:
+    virtual ~HidBackend() = default;
+
+    // The number of attached devices with these ids, or -1 when the
+    // enumeration itself failed.
+    virtual int deviceCount(quint16 vendorId, quint16 productId) = 0;
+
+    // Opens the index-th attached device with these ids (0 = the first);
+    // null on failure.
+    virtual std::unique_ptr<HidDevice> open(int index, quint16 vendorId, quint16 productId) = 0;
+
+    // The backend in use: the one installed last, else the real USB HID stack.
+    static std::shared_ptr<HidBackend> current();
+    // Replaces the backend for devices opened from now on; devices already
+    // open keep working with the backend that opened them. Null restores the
+    // real USB HID stack.
+    static void install(std::shared_ptr<HidBackend> backend);
+};

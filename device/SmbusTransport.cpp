@@ -1,0 +1,304 @@
+#include "SmbusTransport.h"
+
+#include <climits>
+#include <cstring>
+
+namespace {
+
+constexpr quint32 BitRate = 100000;
+constexpr quint8 OwnAddress = 0x02;
+
+// Controller commands.
+constexpr quint8 OpenBlockCommand = 0x11;
+constexpr quint8 BlockDataCommand = 0x13;
+constexpr quint8 FirmwareVersionCommand = 0x1C;
+// Older controllers do not know the version command; they keep an identity
+// byte at 0xEE80 of their memory, read after [0x10, 0xEE, 0x80].
+constexpr quint8 ReadMemoryCommand = 0x10;
+constexpr quint8 OldIdentityHigh = 0xEE;
+constexpr quint8 OldIdentityLow = 0x80;
+constexpr quint8 OldIdentityVersionA = 0x5A;
+constexpr quint8 OldIdentityVersionB = 0x07;
+
+constexpr int EepromSize = 0x10000;
+
+} // namespace
+
+SmbusTransport::SmbusTransport()
+{
+    m_steady.start();
+}
+
+SmbusTransport::~SmbusTransport()
+{
+    close();
+}
+
+int SmbusTransport::attachedBridgeCount()
+{
+    quint32 count = 0;
+    if (HidSmbus_GetNumDevices(&count, VendorId, ProductId) != HidSmbusOk)
+        return 0;
+    return int(qMin<quint32>(count, INT_MAX));
+}
+
+bool SmbusTransport::open()
+{
+    close();
+    HidSmbusHandle handle = nullptr;
+    if (HidSmbus_Open(&handle, 0, VendorId, ProductId) != HidSmbusOk)
+        return false;
+    m_handle = handle;
+    return true;
+}
+
+void SmbusTransport::close()
+{
+    if (m_handle)
+        HidSmbus_Close(m_handle);
+    m_handle = nullptr;
+}
+
+bool SmbusTransport::isOpen() const
+{
+    return m_handle != nullptr;
+}
+
+void SmbusTransport::configureBridge(quint16 transferRetries)
+{
+    // The result is not used: a bridge that cannot be configured fails its
+    // next transfer anyway.
+    HidSmbus_SetSmbusConfig(m_handle, BitRate, OwnAddress, true, 0, 0, false, transferRetries);
+}
+
+void SmbusTransport::setResponseTimeout(int milliseconds)
+{
+    m_responseTimeoutMs = qMax(0, milliseconds);
+    HidSmbus_SetTimeouts(m_handle, quint32(m_responseTimeoutMs));
+}
+
+void SmbusTransport::configureGpio()
+{
+    HidSmbus_SetGpioConfig(m_handle, 0x01, 0x01, 0x00, 0x00);
+}
+
+void SmbusTransport::writeLatch(quint8 value, quint8 mask)
+{
+    HidSmbus_WriteLatch(m_handle, value, mask);
+}
+
+bool SmbusTransport::readLatch(quint8 *latch)
+{
+    return HidSmbus_ReadLatch(m_handle, latch) == HidSmbusOk;
+}
+
+bool SmbusTransport::productString(QString *text)
+{
+    char buffer[256];
+    int length = 0;
+    if (HidSmbus_GetProductString(m_handle, buffer, sizeof buffer, &length) != HidSmbusOk)
+        return false;
+    *text = QString::fromLatin1(buffer, length);
+    return true;
+}
+
+bool SmbusTransport::serialString(QString *text)
+{
+    char buffer[256];
+    int length = 0;
+    if (HidSmbus_GetSerialString(m_handle, buffer, sizeof buffer, &length) != HidSmbusOk)
+        return false;
+    *text = QString::fromLatin1(buffer, length);
+    return true;
+}
+
+bool SmbusTransport::waitTransfer()
+{
+    if (!m_handle)
+        return false;
+    const qint64 deadline = now() + m_responseTimeoutMs;
+    for (;;) {
+        quint8 status = HidSmbusIdle;
+        quint8 detail = 0;
+        quint16 retries = 0;
+        quint16 bytesRead = 0;
+        if (HidSmbus_TransferStatusRequest(m_handle) != HidSmbusOk)
+            return false;
+        if (HidSmbus_GetTransferStatusResponse(m_handle, &status, &detail, &retries, &bytesRead) != HidSmbusOk) {
+            HidSmbus_CancelTransfer(m_handle);
+            return false;
+        }
+        if (status == HidSmbusComplete)
+            return true;
+        if (status == HidSmbusError)
+            return false;
+        // Idle or busy: poll again, without delay, until the deadline. An
+        // abandoned transfer is cancelled so that it cannot hold up the next one.
+        if (now() >= deadline) {
+            HidSmbus_CancelTransfer(m_handle);
+            return false;
+        }
+    }
+}
+
+bool SmbusTransport::writeFrame(quint8 address, int n)
+{
+    if (!m_handle || n < 1 || n > TransmitBufferSize)
+        return false;
+    if (HidSmbus_WriteRequest(m_handle, address, m_transmit.data(), n) != HidSmbusOk)
+        return false;
+    return waitTransfer();
+}
+
+bool SmbusTransport::writeFrame(quint8 address, const QByteArray &frame)
+{
+    if (frame.isEmpty() || frame.size() > TransmitBufferSize)
+        return false;
+    std::memcpy(m_transmit.data(), frame.constData(), size_t(frame.size()));
+    return writeFrame(address, int(frame.size()));
+}
+
+bool SmbusTransport::writeControllerBlock(const QByteArray &data, quint16 startAddress)
+{
+    configureBridge(BlockWriteRetries);
+    m_transmit[0] = OpenBlockCommand;
+    m_transmit[1] = quint8(startAddress >> 8);
+    m_transmit[2] = quint8(startAddress);
+    // The controller takes the data even when it missed the opening frame, so
+    // only an empty block is judged by it.
+    const bool opened = writeFrame(ControllerAddress, 3);
+    if (data.isEmpty())
+        return opened;
+
+    quint16 address = startAddress;
+    for (int offset = 0; offset < data.size(); offset += ChunkSize) {
+        const int count = qMin(ChunkSize, int(data.size()) - offset);
+        m_transmit[0] = BlockDataCommand;
+        m_transmit[1] = quint8(address >> 8);
+        m_transmit[2] = quint8(address);
+        std::memcpy(m_transmit.data() + 3, data.constData() + offset, size_t(count));
+        if (!writeFrame(ControllerAddress, 3 + count))
+            return false;
+        address = quint16(address + ChunkSize);
+    }
+    return true;
+}
+
+bool SmbusTransport::writeEepromBlock(const QByteArray &data, quint16 startAddress)
+{
+    // Past the last address the EEPROM would wrap round and overwrite its start.
+    if (int(startAddress) + data.size() > EepromSize)
+        return false;
+    configureBridge(BlockWriteRetries);
+    int address = startAddress;
+    int offset = 0;
+    while (offset < data.size()) {
+        // A chunk ends at the next 32-byte boundary: the EEPROM's pages are a
+        // multiple of 32 bytes and a write crossing a page end would wrap
+        // round to the start of that page.
+        const int count = qMin(ChunkSize - address % ChunkSize, int(data.size()) - offset);
+        m_transmit[0] = quint8(address >> 8);
+        m_transmit[1] = quint8(address);
+        std::memcpy(m_transmit.data() + 2, data.constData() + offset, size_t(count));
+        if (!writeFrame(EepromAddress, 2 + count))
+            return false;
+        address += count;
+        offset += count;
+    }
+    return true;
+}
+
+bool SmbusTransport::setEepromAddress(quint16 address)
+{
+    m_transmit[0] = quint8(address >> 8);
+    m_transmit[1] = quint8(address);
+    return writeFrame(EepromAddress, 2);
+}
+
+bool SmbusTransport::readFrom(quint8 target, int n, QByteArray *data)
+{
+    if (!m_handle || !data || n < 1 || n > ReceiveBufferSize)
+        return false;
+    if (HidSmbus_ReadRequest(m_handle, target, n) != HidSmbusOk)
+        return false;
+    if (!waitTransfer())
+        return false;
+    const qint64 deadline = now() + m_responseTimeoutMs;
+    int received = 0;
+    while (received < n) {
+        quint8 status = HidSmbusIdle;
+        int delivered = 0;
+        // The buffer offered is only what is still missing, so a bridge that
+        // sends more than was asked cannot overrun the receive buffer.
+        if (HidSmbus_GetReadResponse(m_handle, &status, m_receive.data() + received, n - received, &delivered)
+            != HidSmbusOk)
+            return false;
+        received += delivered;
+        if (status == HidSmbusError || status > HidSmbusError)
+            return false;
+        if (status == HidSmbusComplete)
+            break;
+        if (received < n && now() >= deadline)
+            return false;
+    }
+    // A read that ends early would hand on bytes that never arrived.
+    if (received != n)
+        return false;
+    *data = QByteArray(reinterpret_cast<const char *>(m_receive.data()), n);
+    return true;
+}
+
+bool SmbusTransport::readEeprom(quint16 startAddress, int length, QByteArray *data)
+{
+    if (!data || length < 0 || int(startAddress) + length > EepromSize)
+        return false;
+    if (!setEepromAddress(startAddress))
+        return false;
+    QByteArray bytes;
+    bytes.reserve(length);
+    while (bytes.size() < length) {
+        QByteArray piece;
+        if (!readFrom(EepromAddress, qMin(ChunkSize, length - int(bytes.size())), &piece))
+            return false;
+        bytes += piece;
+    }
+    *data = bytes;
+    return true;
+}
+
+char SmbusTransport::queryFirmwareVersion()
+{
+    configureBridge(FirmwareQueryRetries);
+    setResponseTimeout(ResponseTimeoutMs);
+    m_transmit[0] = FirmwareVersionCommand;
+    QByteArray reply;
+    if (writeFrame(ControllerAddress, 1))
+        return readFrom(ControllerAddress, 1, &reply) ? reply.at(0) : '?';
+
+    // An older controller: ask for its identity byte instead.
+    configureBridge(FirmwareQueryRetries);
+    setResponseTimeout(ResponseTimeoutMs);
+    m_transmit[0] = ReadMemoryCommand;
+    m_transmit[1] = OldIdentityHigh;
+    m_transmit[2] = OldIdentityLow;
+    if (!writeFrame(ControllerAddress, 3) || !readFrom(ControllerAddress, 1, &reply))
+        return '?';
+    switch (quint8(reply.at(0))) {
+    case OldIdentityVersionA:
+        return 'A';
+    case OldIdentityVersionB:
+        return 'B';
+    default:
+        return '?';
+    }
+}
+
+void SmbusTransport::setClock(Clock clock)
+{
+    m_clock = std::move(clock);
+}
+
+qint64 SmbusTransport::now() const
+{
+    return m_clock ? m_clock() : m_steady.elapsed();
+}

@@ -1,0 +1,227 @@
+// The simulated amplifier's own behaviour that the link tests rely on (EEPROM
+// page wrap and write cycle), its state file, and the start-up switch between
+// the real and the simulated bridge.
+#include "HidBackend.h"
+#include "SimAmplifier.h"
+#include "SimBridge.h"
+#include "SimEnvironment.h"
+#include "SimHidBackend.h"
+#include "SmbusTransport.h"
+
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QByteArray bytes(std::initializer_list<int> values)
+{
+    QByteArray out;
+    for (int v : values)
+        out.append(char(v));
+    return out;
+}
+
+QByteArray pattern(int length, int seed)
+{
+    QByteArray out;
+    for (int i = 0; i < length; ++i)
+        out.append(char((i * 31 + seed) & 0xFF));
+    return out;
+}
+
+QByteArray fileContents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Writes a parameter block and an EEPROM block through a full link on the bridge, then closes it.
+void writeThroughLink(const std::shared_ptr<SimBridge> &bridge, const QByteArray &eeprom, const QByteArray &block)
+{
+    SimHidBackend::install(bridge);
+    SmbusTransport transport;
+    QVERIFY(transport.open());
+    QVERIFY(transport.writeEepromBlock(eeprom, 0xA000));
+    QVERIFY(transport.writeControllerBlock(block, 0x1040));
+}
+
+} // namespace
+
+class TestSimAmplifier : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+
+    void eepromPageWriteWraps();
+    void eepromWriteCycleRefusesOnlyEeprom();
+    void systemCommands();
+    void stateFileRoundTrip();
+    void unreadableStateFileIsLeftAlone_data();
+    void unreadableStateFileIsLeftAlone();
+    void environmentSelectsSimulation();
+};
+
+void TestSimAmplifier::cleanup()
+{
+    qunsetenv("TAMSU_SIMULATE");
+    qunsetenv("TAMSU_SIMULATE_SERIAL");
+    qunsetenv("TAMSU_SIMULATE_STATE");
+    HidBackend::install(nullptr);
+}
+
+void TestSimAmplifier::eepromPageWriteWraps()
+{
+    // A write running past a 128-byte page end continues at the page's start,
+    // as the real part does; the link must never rely on anything else.
+    SimAmplifier amp;
+    QVERIFY(amp.addressAttempt(SimAmplifier::EepromAddress));
+    QVERIFY(amp.write(SimAmplifier::EepromAddress, bytes({0x80, 0x7E, 1, 2, 3, 4})));
+    QCOMPARE(amp.eeprom(0x807E, 2), bytes({1, 2}));
+    QCOMPARE(amp.eeprom(0x8000, 2), bytes({3, 4}));
+    QCOMPARE(amp.eeprom(0x8080, 2), bytes({0xFF, 0xFF}));
+}
+
+void TestSimAmplifier::eepromWriteCycleRefusesOnlyEeprom()
+{
+    SimAmplifier amp;
+    amp.setWriteCycleAttempts(5);
+    QVERIFY(amp.write(SimAmplifier::EepromAddress, bytes({0x00, 0x10, 0xAB})));
+    QVERIFY(amp.writeCycleActive());
+    // Other targets answer during the cycle, and their traffic takes bus time too.
+    QVERIFY(amp.addressAttempt(SimAmplifier::DspAddress));
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(!amp.addressAttempt(SimAmplifier::EepromAddress));
+    QVERIFY(amp.addressAttempt(SimAmplifier::EepromAddress));
+    // Setting the address alone starts no cycle.
+    QVERIFY(amp.write(SimAmplifier::EepromAddress, bytes({0x00, 0x10})));
+    QVERIFY(!amp.writeCycleActive());
+    QCOMPARE(amp.read(SimAmplifier::EepromAddress, 2), bytes({0xAB, 0xFF}));
+}
+
+void TestSimAmplifier::systemCommands()
+{
+    SimAmplifier amp;
+    QVERIFY(amp.write(SimAmplifier::ControllerAddress, bytes({0x19, 0x01})));
+    QVERIFY(amp.write(SimAmplifier::ControllerAddress, bytes({0x1A, 0x07, 0x08})));
+    QCOMPARE(amp.obeyVolumePot(), 1);
+    QCOMPARE(amp.autoTimeoutSeconds(), 1800);
+    // Unknown commands and wrong lengths are refused.
+    QVERIFY(!amp.write(SimAmplifier::ControllerAddress, bytes({0x42})));
+    QVERIFY(!amp.write(SimAmplifier::ControllerAddress, bytes({0x1A, 0x07})));
+}
+
+void TestSimAmplifier::stateFileRoundTrip()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("amp.state"));
+    const QByteArray design = pattern(200, 3);
+    const QByteArray block = pattern(64, 9);
+
+    {
+        auto bridge = std::make_shared<SimBridge>();
+        QString error;
+        QVERIFY2(bridge->amplifier().useStateFile(path, &error), qPrintable(error));
+        // A missing file is a new part.
+        QCOMPARE(bridge->amplifier().eeprom(0xA000, 4), QByteArray(4, char(0xFF)));
+        writeThroughLink(bridge, design, block);
+        // Closing the link saved the state.
+        QVERIFY(QFile::exists(path));
+        HidBackend::install(nullptr);
+    }
+
+    auto bridge = std::make_shared<SimBridge>();
+    QString error;
+    QVERIFY2(bridge->amplifier().useStateFile(path, &error), qPrintable(error));
+    SimHidBackend::install(bridge);
+    SmbusTransport transport;
+    QVERIFY(transport.open());
+    QByteArray back;
+    QVERIFY(transport.readEeprom(0xA000, design.size(), &back));
+    QCOMPARE(back, design);
+    QCOMPARE(bridge->amplifier().controllerMemory(0x1040, 64), block);
+    // Untouched memory is still erased.
+    QCOMPARE(bridge->amplifier().eeprom(0x8000, 4), QByteArray(4, char(0xFF)));
+}
+
+void TestSimAmplifier::unreadableStateFileIsLeftAlone_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::newRow("text") << QByteArray("not a state file\n");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("right header, memory cut short")
+        << bytes({0x54, 0x51, 0x53, 0x41, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0xFF});
+}
+
+void TestSimAmplifier::unreadableStateFileIsLeftAlone()
+{
+    QFETCH(QByteArray, contents);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("amp.state"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+    }
+    {
+        auto bridge = std::make_shared<SimBridge>();
+        QString error;
+        QVERIFY(!bridge->amplifier().useStateFile(path, &error));
+        QVERIFY(error.contains(path));
+        // The simulation still runs, on a new part ...
+        QCOMPARE(bridge->amplifier().eeprom(0xA000, 4), QByteArray(4, char(0xFF)));
+        writeThroughLink(bridge, pattern(40, 1), pattern(64, 2));
+        HidBackend::install(nullptr);
+    }
+    // ... and never overwrites the file it could not read.
+    QCOMPARE(fileContents(path), contents);
+}
+
+void TestSimAmplifier::environmentSelectsSimulation()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("env.state"));
+
+    qputenv("TAMSU_SIMULATE", "Tolmar7 Subwoofer");
+    qputenv("TAMSU_SIMULATE_SERIAL", "bejadzfx-KX30xyz");
+    qputenv("TAMSU_SIMULATE_STATE", path.toLocal8Bit());
+    QString error;
+    QVERIFY2(installBridgeBackendFromEnvironment(&error), qPrintable(error));
+    QVERIFY(installedSimBridge());
+    {
+        QCOMPARE(SmbusTransport::attachedBridgeCount(), 1);
+        SmbusTransport transport;
+        QVERIFY(transport.open());
+        QString product;
+        QString serial;
+        QVERIFY(transport.productString(&product));
+        QVERIFY(transport.serialString(&serial));
+        QCOMPARE(product, QStringLiteral("Tolmar7 Subwoofer"));
+        QCOMPARE(serial, QStringLiteral("bejadzfx-KX30xyz"));
+        QVERIFY(transport.writeEepromBlock(bytes({1, 2, 3, 4}), 0xA000));
+    }
+
+    // The next run finds what the last one stored.
+    QVERIFY(installBridgeBackendFromEnvironment(&error));
+    {
+        SmbusTransport transport;
+        QVERIFY(transport.open());
+        QByteArray back;
+        QVERIFY(transport.readEeprom(0xA000, 4, &back));
+        QCOMPARE(back, bytes({1, 2, 3, 4}));
+    }
+
+    // Without the switch the real bridge is back; nothing simulated remains.
+    qunsetenv("TAMSU_SIMULATE");
+    QVERIFY(installBridgeBackendFromEnvironment(&error));
+    QVERIFY(!installedSimBridge());
+    QVERIFY(!std::dynamic_pointer_cast<SimHidBackend>(HidBackend::current()));
+}
+
+QTEST_GUILESS_MAIN(TestSimAmplifier)
+#include "tst_simamplifier.moc"
