@@ -1,15 +1,21 @@
+#include "AppStyle.h"
+#include "DeveloperMode.h"
+#include "MainWindow.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char *argv[])
 {
-    // "-DEVMODE" as the first argument switches on developer mode.
-    const bool developerMode = argc > 1 && qstrcmp(argv[1], "-DEVMODE") == 0;
+    // Read before QApplication, which may take arguments of its own out of argv.
+    const bool developerMode = DeveloperMode::fromArguments(argc, argv);
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Tamsu Quelmor 1.5"));
-    window.setProperty("developerMode", developerMode);
-    window.resize(1024, 700);
-    window.show();
-    return app.exec();
+    AppStyle::apply(app);
+    int status = 0;
+    {
+        // The window goes before the application object.
+        MainWindow window(developerMode);
+        window.show();
+        status = app.exec();
+    }
+    return status;
 }

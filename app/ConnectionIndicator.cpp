@@ -1,0 +1,52 @@
+#include "ConnectionIndicator.h"
+
+#include <QAction>
+#include <QPushButton>
+
+const char *const ConnectionIndicator::NotConnectedStyle = "QPushButton {background-color:#b83723;}";
+const char *const ConnectionIndicator::IdentifiedStyle = "QPushButton {background-color:#b83723; color: #b83723;}";
+const char *const ConnectionIndicator::ConnectedStyle = "QPushButton {background-color:green; color: white;}";
+const char *const ConnectionIndicator::ReadFailedStyle = "QPushButton {background-color:red; color: #b83723;}";
+const char *const ConnectionIndicator::NotConnectedTip = "Not Connected.";
+const char *const ConnectionIndicator::ConnectedTip = "Connected!";
+
+ConnectionIndicator::ConnectionIndicator(QPushButton *button, QAction *connectAction,
+                                         const QList<QAction *> &deviceActions)
+    : m_button(button), m_connectAction(connectAction), m_deviceActions(deviceActions)
+{
+}
+
+void ConnectionIndicator::setLook(Look look, const QString &modelLabel)
+{
+    switch (look) {
+    case Look::NotConnected:
+        m_button->setStyleSheet(QLatin1String(NotConnectedStyle));
+        m_button->setToolTip(QLatin1String(NotConnectedTip));
+        break;
+    case Look::Identified:
+        // The tooltip stays "Not Connected." until the design has been pushed or pulled.
+        m_button->setStyleSheet(QLatin1String(IdentifiedStyle));
+        m_button->setText(modelLabel);
+        break;
+    case Look::Connected:
+        m_button->setStyleSheet(QLatin1String(ConnectedStyle));
+        m_button->setToolTip(QLatin1String(ConnectedTip));
+        break;
+    case Look::ReadFailed:
+        m_button->setStyleSheet(QLatin1String(ReadFailedStyle));
+        m_button->setToolTip(QLatin1String(NotConnectedTip));
+        break;
+    }
+}
+
+void ConnectionIndicator::clearText()
+{
+    m_button->setText(QString());
+}
+
+void ConnectionIndicator::setActionsConnected(bool connected)
+{
+    m_connectAction->setEnabled(!connected);
+    for (QAction *action : qAsConst(m_deviceActions))
+        action->setEnabled(connected);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QAction;
+class QPushButton;
+
+// The window's presentation of the amplifier connection: the indicator button
+// at the right end of the toolbar and the enabled state of the actions that
+// need an amplifier. Neither the button nor the actions are owned; they must
+// outlive the indicator (all are children of the main window).
+class ConnectionIndicator
+{
+public:
+    // The four looks of the indicator button.
+    enum class Look {
+        NotConnected, // start-up, after a disconnect or a lost connection
+        Identified,   // amplifier found and recognised, connection being set up
+        Connected,    // design read from the amplifier and applied
+        ReadFailed,   // reading from the amplifier failed
+    };
+
+    static const char *const NotConnectedStyle;
+    static const char *const IdentifiedStyle;
+    static const char *const ConnectedStyle;
+    static const char *const ReadFailedStyle;
+    static const char *const NotConnectedTip;
+    static const char *const ConnectedTip;
+
+    // connectAction is enabled exactly while not connected; deviceActions
+    // (disconnect, firmware version, save to and load from the amplifier)
+    // exactly while connected.
+    ConnectionIndicator(QPushButton *button, QAction *connectAction, const QList<QAction *> &deviceActions);
+
+    // Style sheet and tooltip of the look. The text changes only for
+    // Identified, which shows the model label; the other looks keep the text.
+    void setLook(Look look, const QString &modelLabel = QString());
+    void clearText();
+    void setActionsConnected(bool connected);
+
+private:
+    QPushButton *m_button;
+    QAction *m_connectAction;
+    QList<QAction *> m_deviceActions;
+};

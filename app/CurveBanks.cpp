@@ -1,0 +1,70 @@
+#include "CurveBanks.h"
+
+#include "ElemContainer.h"
+#include "ElemCrossover.h"
+#include "ElemFilterBank.h"
+#include "ElemModel.h"
+#include "ElemOption.h"
+
+namespace {
+
+template <typename T>
+T *findInGroup(const ElemGroup *group, const QString &name)
+{
+    if (!group)
+        return nullptr;
+    return dynamic_cast<T *>(group->at(group->indexOfName(name)));
+}
+
+// The output's EQ bank followed by the sections of its crossover, when present.
+QList<ElemFilterBank *> eqAndCrossover(const ElemModel &design, const char *eqName, const char *xovrName)
+{
+    QList<ElemFilterBank *> banks;
+    ElemFilterBank *eq = CurveBanks::filterBank(&design, QLatin1String(eqName));
+    if (!eq)
+        return banks;
+    banks.append(eq);
+    if (ElemCrossover *xovr = CurveBanks::crossover(&design, QLatin1String(xovrName))) {
+        if (ElemFilterBank *sections = xovr->sections())
+            banks.append(sections);
+    }
+    return banks;
+}
+
+} // namespace
+
+ElemFilterBank *CurveBanks::filterBank(const ElemContainer *container, const QString &name)
+{
+    return container ? findInGroup<ElemFilterBank>(container->filterbanks(), name) : nullptr;
+}
+
+ElemCrossover *CurveBanks::crossover(const ElemContainer *container, const QString &name)
+{
+    return container ? findInGroup<ElemCrossover>(container->crossovers(), name) : nullptr;
+}
+
+ElemFilterBank *CurveBanks::boxEqBank(const ElemModel &design)
+{
+    const ElemOptiongroup *group = design.optiongroup();
+    return group ? filterBank(group->selectedOption(), QStringLiteral("SBOXEQ")) : nullptr;
+}
+
+QList<ElemFilterBank *> CurveBanks::sub(const ElemModel &design, bool developerMode)
+{
+    QList<ElemFilterBank *> banks = eqAndCrossover(design, "SUEQ", "SXVR");
+    if (developerMode && !banks.isEmpty()) {
+        if (ElemFilterBank *box = boxEqBank(design))
+            banks.append(box);
+    }
+    return banks;
+}
+
+QList<ElemFilterBank *> CurveBanks::left(const ElemModel &design)
+{
+    return eqAndCrossover(design, "LUEQ", "LXVR");
+}
+
+QList<ElemFilterBank *> CurveBanks::right(const ElemModel &design)
+{
+    return eqAndCrossover(design, "RUEQ", "LXVR");
+}

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Starts tamsu-quelmor under Xvfb and writes a PNG of its window.
+# Usage: scripts/screenshot.sh [output.png] [program arguments...]
+#   output.png defaults to build/screenshot.png; the program is build/bin/tamsu-quelmor
+#   unless TAMSU_PROGRAM names another one.
+# Needs xvfb-run (xvfb, xauth), xdotool and ImageMagick's `import`.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=${1:-$root/build/screenshot.png}
+[ $# -gt 0 ] && shift
+case "$out" in /*) ;; *) out="$PWD/$out" ;; esac
+program=${TAMSU_PROGRAM:-$root/build/bin/tamsu-quelmor}
+
+for tool in xvfb-run xdotool import; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "screenshot.sh: $tool is not installed (xvfb-run: xvfb and xauth; import: imagemagick)" >&2
+    exit 1
+  fi
+done
+if [ ! -x "$program" ]; then
+  echo "screenshot.sh: no program at $program (build it first: scripts/build.sh)" >&2
+  exit 1
+fi
+mkdir -p "$(dirname "$out")"
+
+# shellcheck disable=SC2016
+xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
+  set -u
+  export QT_QPA_PLATFORM=xcb
+  program=$1; out=$2; shift 2
+  "$program" "$@" &
+  pid=$!
+  window=$(timeout 30 xdotool search --sync --onlyvisible --name "^Tamsu Quelmor 1\.5$" | head -n 1)
+  if [ -z "$window" ]; then
+    echo "screenshot.sh: the window did not appear" >&2
+    kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
+    exit 1
+  fi
+  # Let the first paint (plot included) finish.
+  sleep 1.5
+  import -window "$window" "$out"
+  status=$?
+  kill "$pid"; wait "$pid" 2>/dev/null
+  exit $status
+' screenshot "$program" "$out" "$@"
+echo "$out"
