@@ -1,12 +1,20 @@
 #include "CliCommands.h"
 
+#include "AmplifierLink.h"
 #include "DesignLoader.h"
+#include "DeviceImage.h"
+#include "DspEncoding.h"
 #include "ElemCrossover.h"
 #include "ElemFilter.h"
 #include "ElemFilterBank.h"
 #include "ElemModel.h"
 #include "ElemOption.h"
 #include "FrequencyGrid.h"
+#include "Messages.h"
+#include "ProjectReader.h"
+#include "SimAmplifier.h"
+#include "SimBridge.h"
+#include "SimEnvironment.h"
 
 #include <QVector>
 
@@ -38,7 +46,26 @@ const char *const Help =
     "                        (a crossover's name stands for its four sections; names\n"
     "                        are looked up in the design's filter banks, its crossovers,\n"
     "                        then the selected option's filter banks)\n"
+    "  frames FILE           print the whole-design write as if connected, one SMBus\n"
+    "                        write a line: the 8-bit target address, then the bytes\n"
+    "                        (\"68 40 00 80 00 00 ...\", \"C4 19 01\")\n"
+    "  image FILE --param-block | --master-block | --stored-design\n"
+    "                        print those bytes of the configuration image, 32 a line\n"
+    "                        (as a save without the amplifier's model overlay)\n"
+    "  push FILE [--transcript]\n"
+    "                        connect to the amplifier, load FILE into it as the window\n"
+    "                        does (model check and overlay, whole-design write), then\n"
+    "                        save it to the amplifier with every check of a save\n"
+    "  pull [--transcript]   connect to the amplifier, read its stored design and print\n"
+    "                        it as the program writes it\n"
+    "                        --transcript prints every SMBus transfer on stderr:\n"
+    "                        \"W <addr> <bytes>\" for a write, \"R <addr> <bytes>\" for the\n"
+    "                        bytes a read delivered\n"
     "  --help                show this text\n"
+    "\n"
+    "push and pull use the amplifier's bridge on USB, or the simulated amplifier when\n"
+    "TAMSU_SIMULATE=<product string> is set (with TAMSU_SIMULATE_SERIAL=<serial> and\n"
+    "TAMSU_SIMULATE_STATE=<file>, which keeps its memory from one run to the next).\n"
     "\n"
     "exit status: 0 success, 1 failure (message on stderr), 2 usage error\n";
 
@@ -150,6 +177,209 @@ int response(const QStringList &args, const Io &io)
     return ExitOk;
 }
 
+// Bytes as two upper-case hexadecimal digits separated by single spaces.
+QByteArray hexBytes(const QByteArray &bytes)
+{
+    return bytes.toHex(' ').toUpper();
+}
+
+QByteArray hexByte(quint8 value)
+{
+    return QByteArray(1, char(value)).toHex().toUpper();
+}
+
+int frames(const QStringList &args, const Io &io)
+{
+    if (args.size() != 1)
+        return io.usage();
+    int status = ExitOk;
+    auto model = load(args.at(0), io, &status);
+    if (!model)
+        return status;
+    DspEncoding::applySystemSettings(model.get());
+    QByteArray text;
+    for (const SmbusFrame &frame : DspEncoding::designFrames(*model))
+        text += hexByte(frame.target) + ' ' + hexBytes(frame.bytes) + '\n';
+    io.print(text);
+    return ExitOk;
+}
+
+int image(const QStringList &args, const Io &io)
+{
+    QStringList files;
+    QStringList parts;
+    for (const QString &arg : args)
+        (arg.startsWith(QLatin1String("--")) ? parts : files) << arg;
+    static const QStringList known = {QStringLiteral("--param-block"), QStringLiteral("--master-block"),
+                                      QStringLiteral("--stored-design")};
+    if (files.size() != 1 || parts.size() != 1 || !known.contains(parts.at(0)))
+        return io.usage();
+    int status = ExitOk;
+    auto model = load(files.at(0), io, &status);
+    if (!model)
+        return status;
+    // What a save writes, with the derived system values as the system write leaves them.
+    DspEncoding::applySystemSettings(model.get());
+    QByteArray bytes;
+    if (parts.at(0) == known.at(0))
+        bytes = DeviceImage::parameterBlock(*model);
+    else if (parts.at(0) == known.at(1))
+        bytes = DspEncoding::masterBlock(*model);
+    else
+        bytes = DeviceImage::storedDesign(model->toXmlBytes());
+    QByteArray text;
+    for (int i = 0; i < bytes.size(); i += 32)
+        text += hexBytes(bytes.mid(i, 32)) + '\n';
+    io.print(text);
+    return ExitOk;
+}
+
+// push and pull: the arguments left after taking out --transcript.
+bool takeTranscriptFlag(QStringList *args)
+{
+    return args->removeAll(QStringLiteral("--transcript")) > 0;
+}
+
+// A failed link operation: its messages, one a line, in plain text where the
+// window shows rich text; a failure the window shows no text for gets one here.
+int failLink(const AmplifierLink::Result &r, const Io &io)
+{
+    using Status = AmplifierLink::Status;
+    if (r.status == Status::VersionConflict)
+        return io.fail(Messages::versionConflictPlainText(QLatin1String(Messages::SaveVersionConflictHeadline)));
+    if (r.status == Status::ConnectionLost)
+        return io.fail(QLatin1String(Messages::ConnectionLost));
+    if (r.messages.isEmpty()) {
+        if (r.status == Status::SeveralBridges)
+            return io.fail(QStringLiteral("ERROR: More than one amplifier is attached."));
+        return io.fail(QStringLiteral("ERROR: The amplifier did not answer."));
+    }
+    for (const QString &message : r.messages)
+        io.fail(message);
+    return ExitFailure;
+}
+
+// Chooses the real or the simulated bridge and connects to the amplifier.
+bool connectLink(AmplifierLink *link, const ElemModel &design, bool transcript, const Io &io, int *status)
+{
+    QString error;
+    if (!installBridgeBackendFromEnvironment(&error)) {
+        *status = io.fail(error);
+        return false;
+    }
+    if (transcript) {
+        FILE *err = io.err;
+        link->setTransferObserver([err](SmbusTransport::TransferKind kind, quint8 address, const QByteArray &bytes,
+                                        bool) {
+            QByteArray line = kind == SmbusTransport::TransferKind::Write ? "W " : "R ";
+            line += hexByte(address);
+            if (!bytes.isEmpty())
+                line += ' ' + hexBytes(bytes);
+            line += '\n';
+            std::fwrite(line.constData(), 1, size_t(line.size()), err);
+        });
+    }
+    const AmplifierLink::Result r = link->connectToDevice(design);
+    if (!r.ok()) {
+        *status = failLink(r, io);
+        return false;
+    }
+    return true;
+}
+
+// Keeps the simulated amplifier's memory for the next run (a no-op on the real bridge).
+int finishLink(AmplifierLink *link, const Io &io)
+{
+    link->disconnect();
+    if (std::shared_ptr<SimBridge> sim = installedSimBridge()) {
+        QString error;
+        if (!sim->amplifier().saveState(&error))
+            return io.fail(error);
+    }
+    return ExitOk;
+}
+
+// The model of the connected amplifier's default design: what the window's
+// current design is named after a push or pull.
+QString connectedModel(const AmplifierLink &link)
+{
+    ElemModel model;
+    ProjectReader reader;
+    return reader.read(link.modelConfigXml(), &model) ? model.system()->model() : QString();
+}
+
+int push(const QStringList &arguments, const Io &io)
+{
+    QStringList args = arguments;
+    const bool transcript = takeTranscriptFlag(&args);
+    if (args.size() != 1)
+        return io.usage();
+    int status = ExitOk;
+    auto design = load(args.at(0), io, &status);
+    if (!design)
+        return status;
+
+    AmplifierLink link;
+    if (!connectLink(&link, *design, transcript, io, &status))
+        return status;
+
+    // Loading FILE while connected, as the window does: a design of the
+    // amplifier's model or an unassigned one takes the model's option
+    // overlay; another model's design is refused. Then the whole-design write.
+    const QString model = design->system()->model();
+    const QString current = connectedModel(link);
+    if (model.compare(QLatin1String("Unassigned"), Qt::CaseInsensitive) != 0
+        && model.compare(current, Qt::CaseInsensitive) != 0)
+        return io.fail(Messages::cannotSaveModel(model, current));
+    if (!link.overlayModelConfig(design.get()))
+        return io.fail(QLatin1String(Messages::FailedReadingModelConfiguration));
+    if (link.pushAllElements(design.get()) == AmplifierLink::Status::ConnectionLost)
+        return io.fail(QLatin1String(Messages::ConnectionLost));
+
+    const AmplifierLink::Result saved = link.saveConfigurationToDevice(*design, false);
+    if (!saved.ok()) {
+        status = failLink(saved, io);
+        finishLink(&link, io);
+        return status;
+    }
+    // The window applies the saved design again, as one read from the amplifier.
+    DesignLoader::Design reloaded = DesignLoader::parseDesign(saved.designText, false);
+    if (!reloaded.model)
+        return io.fail(reloaded.message);
+    if (!link.overlayModelConfig(reloaded.model.get()))
+        return io.fail(QLatin1String(Messages::FailedReadingModelConfiguration));
+    if (link.pushAllElements(reloaded.model.get()) == AmplifierLink::Status::ConnectionLost)
+        return io.fail(QLatin1String(Messages::ConnectionLost));
+    return finishLink(&link, io);
+}
+
+int pull(const QStringList &arguments, const Io &io)
+{
+    QStringList args = arguments;
+    const bool transcript = takeTranscriptFlag(&args);
+    if (!args.isEmpty())
+        return io.usage();
+    // The window's design when it starts: its bypass selectors are set at connect.
+    int status = ExitOk;
+    auto current = load(QStringLiteral(":/qrc_resources/tamsu-unassigned-default-config-1.3.pf3"), io, &status);
+    if (!current)
+        return status;
+
+    AmplifierLink link;
+    if (!connectLink(&link, *current, transcript, io, &status))
+        return status;
+    const AmplifierLink::Result read = link.loadConfigurationFromDevice();
+    if (!read.ok())
+        return failLink(read, io);
+    DesignLoader::Design design = DesignLoader::parseDesign(read.designText, false);
+    if (!design.model)
+        return io.fail(design.message);
+    status = finishLink(&link, io);
+    if (status == ExitOk)
+        io.print(design.model->toXmlBytes());
+    return status;
+}
+
 } // namespace
 
 int run(const QStringList &args, FILE *out, FILE *err)
@@ -166,6 +396,10 @@ int run(const QStringList &args, FILE *out, FILE *err)
         {QStringLiteral("check"), check},
         {QStringLiteral("convert"), convert},
         {QStringLiteral("response"), response},
+        {QStringLiteral("frames"), frames},
+        {QStringLiteral("image"), image},
+        {QStringLiteral("push"), push},
+        {QStringLiteral("pull"), pull},
     };
     const auto it = commands.find(command);
     if (it == commands.end())

@@ -145,9 +145,9 @@ bool SmbusTransport::writeFrame(quint8 address, int n)
 {
     if (!m_handle || n < 1 || n > TransmitBufferSize)
         return false;
-    if (HidSmbus_WriteRequest(m_handle, address, m_transmit.data(), n) != HidSmbusOk)
-        return false;
-    return waitTransfer();
+    const bool ok = HidSmbus_WriteRequest(m_handle, address, m_transmit.data(), n) == HidSmbusOk && waitTransfer();
+    notify(TransferKind::Write, address, m_transmit.data(), n, ok);
+    return ok;
 }
 
 bool SmbusTransport::writeFrame(quint8 address, const QByteArray &frame)
@@ -219,33 +219,41 @@ bool SmbusTransport::readFrom(quint8 target, int n, QByteArray *data)
 {
     if (!m_handle || !data || n < 1 || n > ReceiveBufferSize)
         return false;
+    int received = 0;
+    const bool ok = readInto(target, n, &received);
+    notify(TransferKind::Read, target, m_receive.data(), received, ok);
+    if (!ok)
+        return false;
+    *data = QByteArray(reinterpret_cast<const char *>(m_receive.data()), n);
+    return true;
+}
+
+bool SmbusTransport::readInto(quint8 target, int n, int *received)
+{
+    *received = 0;
     if (HidSmbus_ReadRequest(m_handle, target, n) != HidSmbusOk)
         return false;
     if (!waitTransfer())
         return false;
     const qint64 deadline = now() + m_responseTimeoutMs;
-    int received = 0;
-    while (received < n) {
+    while (*received < n) {
         quint8 status = HidSmbusIdle;
         int delivered = 0;
         // The buffer offered is only what is still missing, so a bridge that
         // sends more than was asked cannot overrun the receive buffer.
-        if (HidSmbus_GetReadResponse(m_handle, &status, m_receive.data() + received, n - received, &delivered)
+        if (HidSmbus_GetReadResponse(m_handle, &status, m_receive.data() + *received, n - *received, &delivered)
             != HidSmbusOk)
             return false;
-        received += delivered;
+        *received += delivered;
         if (status == HidSmbusError || status > HidSmbusError)
             return false;
         if (status == HidSmbusComplete)
             break;
-        if (received < n && now() >= deadline)
+        if (*received < n && now() >= deadline)
             return false;
     }
     // A read that ends early would hand on bytes that never arrived.
-    if (received != n)
-        return false;
-    *data = QByteArray(reinterpret_cast<const char *>(m_receive.data()), n);
-    return true;
+    return *received == n;
 }
 
 bool SmbusTransport::readEeprom(quint16 startAddress, int length, QByteArray *data)
@@ -291,6 +299,17 @@ char SmbusTransport::queryFirmwareVersion()
     default:
         return '?';
     }
+}
+
+void SmbusTransport::setTransferObserver(TransferObserver observer)
+{
+    m_observer = std::move(observer);
+}
+
+void SmbusTransport::notify(TransferKind kind, quint8 address, const quint8 *bytes, int n, bool ok)
+{
+    if (m_observer)
+        m_observer(kind, address, QByteArray(reinterpret_cast<const char *>(bytes), qMax(0, n)), ok);
 }
 
 void SmbusTransport::setClock(Clock clock)

@@ -129,13 +129,24 @@ public:
     // Replaces the clock that bounds waiting; null restores the steady clock.
     void setClock(Clock clock);
 
+    // Told of every write and read transfer as it ends: a write with the
+    // bytes it sent (also when it failed), a read with the bytes it delivered
+    // (what arrived before a failure, possibly nothing). For transcripts;
+    // null for none.
+    enum class TransferKind { Write, Read };
+    using TransferObserver = std::function<void(TransferKind kind, quint8 address, const QByteArray &bytes, bool ok)>;
+    void setTransferObserver(TransferObserver observer);
+
 private:
     qint64 now() const;
+    bool readInto(quint8 target, int n, int *received);
+    void notify(TransferKind kind, quint8 address, const quint8 *bytes, int n, bool ok);
 
     HidSmbusHandle m_handle = nullptr;
     std::array<quint8, TransmitBufferSize> m_transmit {};
     std::array<quint8, ReceiveBufferSize> m_receive {};
     int m_responseTimeoutMs = ResponseTimeoutMs;
     Clock m_clock;
+    TransferObserver m_observer;
     QElapsedTimer m_steady;
 };

@@ -18,4 +18,15 @@ QString versionConflictPlainText(const QString &headline)
         + QLatin1String(VendorWebAddress) + QStringLiteral("\nfor latest Tamsu Quelmor application");
 }
 
+QString cannotSaveModel(const QString &designModel, const QString &target)
+{
+    return QStringLiteral("ERROR: Cannot save ") + designModel + QStringLiteral(" configuration into ") + target
+        + QStringLiteral(" device!");
+}
+
+QString firmwareVersionText(char version)
+{
+    return QStringLiteral("Firmware Version '") + QLatin1Char(version) + QStringLiteral("'           ");
+}
+
 } // namespace Messages

@@ -21,4 +21,35 @@ QString versionConflictPlainText(const QString &headline);
 inline const char *const LoadVersionConflictHeadline = "WARNING: CANNOT COMPLETE REQUESTED ACTION!";
 inline const char *const SaveVersionConflictHeadline = "WARNING: CANNOT SAVE CONFIGURATION TO AMPLIFIER";
 
+// The amplifier link. Connecting:
+inline const char *const AlreadyConnected = "Already Connected to Device!";
+inline const char *const NoBridgeFound = "Could not find subwoofer on USB port. Please attach and try again.";
+inline const char *const BridgeOpenFailed =
+    "ERROR! Device detected but connection could not be opened. Try disconnecting / reconnecting and try again.";
+inline const char *const AmplifierOffAtConnect =
+    "WARNING: Amplifier is OFF (or in STANDBY). Make sure Amplifier's POWER switch and POWER MODE switch are both in "
+    "'ON' position! Then try again...";
+// A failed transfer while connected, shown in a warning box with this title.
+inline const char *const ConnectionLostTitle = "ERROR!";
+inline const char *const ConnectionLost = "Connection lost! Please check cables and try again.";
+// Supervision finding the bridge gone or the amplifier off (rich text; the
+// second has no closing div, as the window has always shown it).
+inline const char *const SupervisionBridgeGone =
+    "<div align='center'><h2>Connection Lost!</h2><p>Check USB cable...</p></div>";
+inline const char *const SupervisionAmplifierOff =
+    "<div align='center'><h2>CONNECTION LOST!</h2><p>Amplifier is OFF (or in STANDBY). Make sure Amplifier's POWER "
+    "switch and POWER MODE switch are both in 'ON' position! Then you may try to reconnect.</p>";
+// Saving to and loading from the amplifier:
+inline const char *const WriteParamBlockFailed = "write param block failed!";
+inline const char *const WriteMasterBlockFailed = "write master block failed!";
+inline const char *const WriteCompressedXmlFailed = "write compressed XML failed!";
+inline const char *const LoadingFromDeviceFailed = "ERROR loading Config from device!";
+// A design whose image would not fit the amplifier's memory (nothing is written).
+inline const char *const ConfigurationTooLarge =
+    "ERROR: Configuration too large for the amplifier's memory! Nothing was saved.";
+// "ERROR: Cannot save <model> configuration into <target> device!"
+QString cannotSaveModel(const QString &designModel, const QString &target);
+// "Firmware Version '<c>'" followed by eleven blanks.
+QString firmwareVersionText(char version);
+
 } // namespace Messages

@@ -1,5 +1,6 @@
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -13,9 +14,16 @@ struct Run {
     QByteArray err;
 };
 
-Run cli(const QStringList &args)
+// Runs tamsu-cli; env adds variables (the simulated amplifier is off unless asked for).
+Run cli(const QStringList &args, const QMap<QString, QString> &env = {})
 {
     QProcess p;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"TAMSU_SIMULATE", "TAMSU_SIMULATE_SERIAL", "TAMSU_SIMULATE_STATE"})
+        environment.remove(QLatin1String(name));
+    for (auto it = env.cbegin(); it != env.cend(); ++it)
+        environment.insert(it.key(), it.value());
+    p.setProcessEnvironment(environment);
     p.start(QStringLiteral(TAMSU_CLI), args);
     Run r;
     if (!p.waitForFinished(60000)) {
@@ -53,6 +61,35 @@ QVector<QPair<double, double>> parseResponse(const QByteArray &out)
         rows.append({cols.value(0).toDouble(), cols.value(1).toDouble()});
     }
     return rows;
+}
+
+// Bytes as the tool prints them: two upper-case hex digits, single spaces.
+bool isHexLine(const QByteArray &line)
+{
+    static const QRegularExpression re(QStringLiteral("^[0-9A-F]{2}( [0-9A-F]{2})*$"));
+    return re.match(QString::fromLatin1(line)).hasMatch();
+}
+
+QList<QByteArray> lines(const QByteArray &out)
+{
+    QList<QByteArray> all = out.split('\n');
+    if (!all.isEmpty() && all.last().isEmpty())
+        all.removeLast();
+    return all;
+}
+
+QByteArray unhex(const QList<QByteArray> &hexLines)
+{
+    QByteArray out;
+    for (const QByteArray &line : hexLines)
+        out += QByteArray::fromHex(QByteArray(line).replace(' ', ""));
+    return out;
+}
+
+quint32 be32(const QByteArray &b, int offset)
+{
+    return (quint32(quint8(b.at(offset))) << 24) | (quint32(quint8(b.at(offset + 1))) << 16)
+        | (quint32(quint8(b.at(offset + 2))) << 8) | quint32(quint8(b.at(offset + 3)));
 }
 
 } // namespace
@@ -246,8 +283,204 @@ private slots:
     {
         const Run r = cli({QStringLiteral("--help")});
         QCOMPARE(r.status, 0);
-        for (const char *command : {"check FILE", "convert FILE", "response FILE NAME"})
+        for (const char *command : {"check FILE", "convert FILE", "response FILE NAME", "frames FILE", "image FILE",
+                                    "--param-block", "--master-block", "--stored-design", "push FILE", "pull",
+                                    "--transcript", "TAMSU_SIMULATE"})
             QVERIFY2(r.out.contains(command), command);
+    }
+
+    // One write a line, target first; the system write leads.
+    void framesFormat()
+    {
+        const Run r = cli({QStringLiteral("frames"), designPath("kx20")});
+        QCOMPARE(r.status, 0);
+        QVERIFY(r.err.isEmpty());
+        const QList<QByteArray> out = lines(r.out);
+        QVERIFY(out.size() > 100);
+        for (const QByteArray &line : out) {
+            QVERIFY2(isHexLine(line), line.constData());
+            QVERIFY2(line.startsWith("68 ") || line.startsWith("C4 "), line.constData());
+        }
+        QCOMPARE(out.at(0), QByteArray("C4 19 01"));
+        QCOMPARE(out.at(1), QByteArray("C4 1A 07 08"));
+        QCOMPARE(out.at(2), QByteArray("68 2F 00 00 00 01"));
+        QCOMPARE(out.at(3), QByteArray("68 CC 00 01 00 01"));
+        QCOMPARE(out.at(6), QByteArray("68 D4 00 00 00 01"));
+        QVERIFY(out.contains("68 23 00 80 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"));
+    }
+
+    // Written as if connected: the daisy-chain values are derived first.
+    void framesDeriveDaisyChain()
+    {
+        QByteArray text = readFile(QStringLiteral(TAMSU_RESOURCES "/tamsu-unassigned-default-config-1.3.pf3"));
+        text.replace("<daisy_chain_length>1</daisy_chain_length>", "<daisy_chain_length>3</daisy_chain_length>");
+        text.replace("<daisy_chain_pos>1</daisy_chain_pos>", "<daisy_chain_pos>2</daisy_chain_pos>");
+        const Run r = cli({QStringLiteral("frames"), writeDesign(QStringLiteral("chain.pf3"), text)});
+        QCOMPARE(r.status, 0);
+        const QList<QByteArray> out = lines(r.out);
+        QCOMPARE(out.at(2), QByteArray("68 2F 00 00 00 02"));
+        QCOMPARE(out.mid(3, 4), (QList<QByteArray>{"68 CC 00 01 00 39", "68 CD 00 01 00 39", "68 CE 00 01 00 39",
+                                                   "68 D4 00 00 00 01"}));
+    }
+
+    void imageParamBlock()
+    {
+        const Run r = cli({QStringLiteral("image"), designPath("kx20"), QStringLiteral("--param-block")});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(lines(r.out),
+                 (QList<QByteArray>{QByteArray("01 00 ").repeated(15) + "01 00",
+                                    "08 07 01 " + QByteArray("FF ").repeated(27) + "FA E4"}));
+    }
+
+    // 32 bytes a line; the block ends with its two terminators.
+    void imageMasterBlock()
+    {
+        const Run r = cli({QStringLiteral("image"), designPath("kx20"), QStringLiteral("--master-block")});
+        QCOMPARE(r.status, 0);
+        const QList<QByteArray> out = lines(r.out);
+        for (int i = 0; i < out.size(); ++i) {
+            QVERIFY(isHexLine(out.at(i)));
+            if (i + 1 < out.size())
+                QCOMPARE(out.at(i).size(), 32 * 3 - 1);
+        }
+        const QByteArray block = unhex(out);
+        const QByteArray terminator = QByteArray::fromHex("0000001F") + QByteArray(16, '\0');
+        QVERIFY(block.endsWith(terminator + terminator));
+        QVERIFY(block.size() <= 0x2000);
+    }
+
+    // Length word, then qCompress's own size header: the design text's length.
+    void imageStoredDesign()
+    {
+        const Run r = cli({QStringLiteral("image"), QStringLiteral("--stored-design"), designPath("kx20")});
+        QCOMPARE(r.status, 0);
+        const QByteArray stored = unhex(lines(r.out));
+        QCOMPARE(be32(stored, 0), quint32(stored.size() - 4));
+        QVERIFY(stored.size() - 4 <= 0x4000);
+        const Run text = cli({QStringLiteral("convert"), designPath("kx20")});
+        QCOMPARE(be32(stored, 4), quint32(text.out.size()));
+        QCOMPARE(qUncompress(stored.mid(4)), text.out);
+    }
+
+    void imageUsage_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("no part") << QStringList{QStringLiteral("image"), kUnassigned};
+        QTest::newRow("two parts") << QStringList{QStringLiteral("image"), kUnassigned, QStringLiteral("--param-block"),
+                                                  QStringLiteral("--master-block")};
+        QTest::newRow("unknown part") << QStringList{QStringLiteral("image"), kUnassigned, QStringLiteral("--eeprom")};
+        QTest::newRow("no file") << QStringList{QStringLiteral("image"), QStringLiteral("--param-block")};
+        QTest::newRow("frames without file") << QStringList{QStringLiteral("frames")};
+        QTest::newRow("pull with a file") << QStringList{QStringLiteral("pull"), kUnassigned};
+        QTest::newRow("push without file") << QStringList{QStringLiteral("push"), QStringLiteral("--transcript")};
+    }
+    void imageUsage()
+    {
+        QFETCH(QStringList, args);
+        const Run r = cli(args);
+        QCOMPARE(r.status, 2);
+        QVERIFY(r.out.isEmpty());
+    }
+
+    // The simulated amplifier keeps its memory in the state file: what push
+    // stored, pull prints, as the program writes it.
+    void pushThenPull()
+    {
+        const QMap<QString, QString> env = {{QStringLiteral("TAMSU_SIMULATE"), QStringLiteral("KX20 Subwoofer")},
+                                            {QStringLiteral("TAMSU_SIMULATE_STATE"),
+                                             m_dir.filePath(QStringLiteral("amp.state"))}};
+        // A new part holds no design.
+        Run r = cli({QStringLiteral("pull")}, env);
+        QCOMPARE(r.status, 1);
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(r.err, QByteArray("ERROR loading Config from device!\n"));
+
+        QByteArray text = readFile(QStringLiteral(TAMSU_RESOURCES "/tamsu-kx20-default-config-1.3.pf3"));
+        QVERIFY(text.contains("<level>0.000</level>"));
+        text.replace(text.indexOf("<level>0.000</level>"), 20, "<level>-4.500</level>");
+        const QString file = writeDesign(QStringLiteral("kx20-edited.pf3"), text);
+        r = cli({QStringLiteral("push"), file}, env);
+        QCOMPARE(r.status, 0);
+        QVERIFY(r.out.isEmpty());
+        QVERIFY2(r.err.isEmpty(), r.err.constData());
+
+        r = cli({QStringLiteral("pull")}, env);
+        QCOMPARE(r.status, 0);
+        QVERIFY(r.err.isEmpty());
+        QVERIFY(r.out.contains("<level>-4.500</level>"));
+        QCOMPARE(r.out, cli({QStringLiteral("convert"), file}).out);
+    }
+
+    // An unassigned design takes the connected model's identity and options.
+    void pushUnassignedTakesModel()
+    {
+        const QMap<QString, QString> env = {{QStringLiteral("TAMSU_SIMULATE"), QStringLiteral("Tolmar7 Sub")},
+                                            {QStringLiteral("TAMSU_SIMULATE_STATE"),
+                                             m_dir.filePath(QStringLiteral("t7.state"))}};
+        QCOMPARE(cli({QStringLiteral("push"), kUnassigned}, env).status, 0);
+        const Run r = cli({QStringLiteral("pull")}, env);
+        QCOMPARE(r.status, 0);
+        const Run check = cli({QStringLiteral("check"), writeDesign(QStringLiteral("pulled.pf3"), r.out)});
+        QVERIFY(check.out.startsWith("model=Tolmar7\nconfig_version=1.30\n"));
+    }
+
+    // Every transfer on stderr: the connect, the whole-design write, the
+    // check of the stored design (erased: no data read), the three blocks.
+    void pushTranscript()
+    {
+        const QMap<QString, QString> env = {{QStringLiteral("TAMSU_SIMULATE"), QStringLiteral("KX20 Subwoofer")}};
+        const Run r = cli({QStringLiteral("push"), QStringLiteral("--transcript"), designPath("kx20")}, env);
+        QCOMPARE(r.status, 0);
+        const QList<QByteArray> out = lines(r.err);
+        for (const QByteArray &line : out) {
+            QVERIFY2(line.startsWith("W ") || line.startsWith("R "), line.constData());
+            QVERIFY2(isHexLine(line.mid(2)), line.constData());
+        }
+        QCOMPARE(out.mid(0, 3), (QList<QByteArray>{"W C4 1C", "R C4 43", "W 68 86 00 00 00 02"}));
+        const int check = out.indexOf("W A0 A0 00");
+        QVERIFY(check > 0);
+        QCOMPARE(out.at(check + 1), QByteArray("R A0 FF FF FF FF"));
+        QCOMPARE(out.at(check + 2), QByteArray("W C4 11 10 40"));
+        QVERIFY(out.at(check + 3).startsWith("W C4 13 10 40 01 00 01 00"));
+        QVERIFY(out.at(check + 5).startsWith("W A0 80 00 "));
+        QVERIFY(out.contains("W C4 1A 07 08"));
+    }
+
+    void deviceFailures_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("product");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("design of another model") << QStringList{QStringLiteral("push"), designPath("kx20")}
+                                                 << "KX30 Sub" << QString()
+                                                 << "ERROR: Cannot save KX20 configuration into KX30 device!\n";
+        QTest::newRow("newer settings format") << QStringList{QStringLiteral("push"), QStringLiteral("v131")}
+                                               << "KX20" << QString()
+                                               << "WARNING: CANNOT COMPLETE REQUESTED ACTION!\n";
+        QTest::newRow("pull from a new part") << QStringList{QStringLiteral("pull")} << "KX20" << QString()
+                                              << "ERROR loading Config from device!\n";
+        QTest::newRow("state file unreadable") << QStringList{QStringLiteral("pull")} << "KX20"
+                                               << QStringLiteral("dir") << QString();
+    }
+    void deviceFailures()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, product);
+        QFETCH(QString, state);
+        QFETCH(QString, message);
+        for (QString &arg : args) {
+            if (arg == QLatin1String("v131"))
+                arg = writeDesign(arg, "<project><system><config_version>1.31</config_version></system></project>");
+        }
+        QMap<QString, QString> env = {{QStringLiteral("TAMSU_SIMULATE"), product}};
+        if (state == QLatin1String("dir"))
+            env.insert(QStringLiteral("TAMSU_SIMULATE_STATE"), m_dir.path());
+        const Run r = cli(args, env);
+        QCOMPARE(r.status, 1);
+        QVERIFY(r.out.isEmpty());
+        QVERIFY(!r.err.isEmpty());
+        QVERIFY2(QString::fromUtf8(r.err).startsWith(message), r.err.constData());
     }
 };
 

@@ -1,0 +1,223 @@
+#pragma once
+
+#include "DspEncoding.h"
+#include "SmbusTransport.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class Elem;
+class ElemModel;
+
+// The connection to one amplifier, without widgets: connect, supervision,
+// live writes, the whole-design and system writes, saving the configuration
+// image and reading the stored design back. It talks to the bridge through
+// its own SmbusTransport (one bridge handle, opened by connectToDevice and
+// closed by disconnect or when the connection ends) and never shows
+// anything: every operation returns a Status and the message texts the
+// window shows, in order, in its one message box.
+//
+// The window's slots map onto it one to one (`connected` is isConnected()):
+//
+//   connectToDevice():    r = link.connectToDevice(*model);
+//                         Ok             -> indicator: the connecting look with modelLabel(); ConnectionDialog
+//                         ConnectionLost -> showCommError()
+//                         otherwise      -> show r.messages (none for two or more bridges)
+//   disconnectFromDevice(), connectOperationCancelled():
+//                         if (link.isConnected()) { link.disconnect(); not-connected look } ...
+//   showCommError():      link.disconnect(); actions; warning box titled Messages::ConnectionLostTitle
+//                         with Messages::ConnectionLost; indicator
+//   showConnectionState(false): link.disconnect(); ...
+//   filterChanged(f) ... muteChanged(m), limiterChanged(l):
+//                         if (link.writeElement(e) == Status::ConnectionLost) showCommError();
+//   sysChanged(s):        if (link.writeSystem(model) == Status::ConnectionLost) showCommError();
+//   applyConfiguration:   step 3 overlay: link.overlayModelConfig(newDesign);
+//                         step 9: if (link.pushAllElements(model) == Status::ConnectionLost) showCommError();
+//   saveConfigurationToDevice():
+//                         r = link.saveConfigurationToDevice(*model, developerMode); show r.messages;
+//                         Ok           -> loadingFromDevice = true; applyConfiguration(r.designText);
+//                                         loadingFromDevice = false; showConnectionState(true)
+//                         r.linkClosed -> showConnectionState(false)
+//                         otherwise    -> nothing more (the link is unchanged)
+//   loadConfigurationFromDevice():
+//                         r = link.loadConfigurationFromDevice();
+//                         Ok        -> deviceConfigXml = r.designText; loadingFromDevice = true;
+//                                      applyConfiguration(deviceConfigXml); loadingFromDevice = false;
+//                                      showConnectionState(true)
+//                         otherwise -> show r.messages; showConnectionState(false)
+//   backgroundProcess():  r = link.superviseConnection();
+//                         BridgeGone or AmplifierOff -> show r.messages; disconnectFromDevice()
+//                         then schedule the next run in 2000 ms
+//   showFirmwareVersion(): Messages::firmwareVersionText(link.firmwareVersion())
+//
+// A save works on a copy of the design (its project text read back), so the
+// window's design and everything bound to it stay untouched until the window
+// applies r.designText; that text already carries the connected model's
+// option overlay, and is applied as a design read from the amplifier so that
+// the model check of a load does not refuse it.
+//
+// Ending the connection: a failed live frame, a refused save, a failed block
+// write and a failed load close the bridge before returning (isConnected()
+// is then false). Supervision only reports: the window's
+// disconnectFromDevice() closes the bridge after the message, so that it
+// still finds the link connected and sets the not-connected look.
+//
+// Messages are returned, not shown between steps: a save reports its failed
+// block writes after all three writes have run, so no supervision run can
+// fall between them.
+class AmplifierLink
+{
+public:
+    enum class Status {
+        Ok,
+        // connectToDevice
+        AlreadyConnected,
+        NoBridge,
+        SeveralBridges,         // two or more bridges: nothing is done and nothing shown
+        OpenFailed,             // the bridge could not be opened, or its latch not read
+        AmplifierOff,           // off or in stand-by; the bridge was closed again
+        ModelDefaultUnreadable, // the model's default design cannot be opened
+        ModelDefaultNotConverted,
+        // any operation that needs a connection
+        NotConnected,
+        ConnectionLost,         // a frame failed: the link is closed; the window runs showCommError()
+        // readDeviceImage / loadConfigurationFromDevice
+        ReadFailed,
+        // saveConfigurationToDevice
+        StoredDesignUnreadable, // the amplifier's design does not parse: save abandoned, link unchanged
+        VersionConflict,        // the amplifier holds a newer settings format: link closed
+        ModelOverlayFailed,     // link closed
+        WrongModel,             // the design is for another model: link closed
+        DesignTooLarge,         // the image would not fit: nothing written, link unchanged
+        WriteFailed,            // a block write failed: the other writes ran, design not committed, link closed
+        // superviseConnection
+        BridgeGone,
+    };
+
+    struct Result {
+        Status status = Status::Ok;
+        // The texts to show, in this order; empty when nothing is shown.
+        QStringList messages;
+        // The operation ended the connection (the bridge is closed).
+        bool linkClosed = false;
+        // Ok from readDeviceImage / loadConfigurationFromDevice: the stored
+        // design, converted. Ok from saveConfigurationToDevice: the design as
+        // saved (model overlay applied, values committed).
+        QByteArray designText;
+
+        bool ok() const { return status == Status::Ok; }
+    };
+
+    // One row of the model table.
+    struct ModelEntry {
+        QString label;    // "KX20", "KX30", "Tolmar7" or "???"
+        QString resource; // the model's built-in default design
+    };
+
+    // Power bits of the bridge's latch: both set means the amplifier is on.
+    static constexpr quint8 PowerBits = 0x30;
+    // The bypass selectors that connect puts into their working position
+    // (channel 2), in this order.
+    static const char *const BypassSelectors[4];
+
+    AmplifierLink();
+    ~AmplifierLink();
+    AmplifierLink(const AmplifierLink &) = delete;
+    AmplifierLink &operator=(const AmplifierLink &) = delete;
+
+    // Opens the first bridge, checks power, reads the firmware version and
+    // the identity strings, recognises the model, converts the model's
+    // default design (kept as modelConfigXml()) and sends the bypass
+    // selectors of `design` (setBypassSelectors). Ok leaves the link
+    // connected; every other status leaves it closed.
+    Result connectToDevice(const ElemModel &design);
+    // Closes the bridge; harmless when not connected.
+    void disconnect();
+    bool isConnected() const { return m_connected; }
+
+    // Sends [i2cAddr, 00 00 00 02] for each of BypassSelectors that the
+    // design has, whatever the selector's own value.
+    Status setBypassSelectors(const ElemModel &design);
+
+    // Live writes to the DSP (and the controller for the system write). Each
+    // does nothing and returns NotConnected while not connected; the first
+    // failed frame ends the connection and returns ConnectionLost.
+    Status writeFrames(const QVector<SmbusFrame> &frames);
+    // An element's live frames; mixers and multipliers have none (Ok).
+    Status writeElement(const Elem *elem);
+    // The system write. The values derived from the daisy chain ("SXVRBP",
+    // the compensation delays) are set in the design also while not connected.
+    Status writeSystem(ElemModel *design);
+    // The whole-design write: the system write, then every element in the
+    // amplifier's order (DspEncoding::designFrames).
+    Status pushAllElements(ElemModel *design);
+
+    // Lays modelConfigXml() over the design: its model name, config_version
+    // and option-group options. False when that text does not read.
+    bool overlayModelConfig(ElemModel *design) const;
+
+    // Reads the stored design from the EEPROM and converts it; Ok keeps the
+    // text as deviceConfigXml() and returns it. ReadFailed on a failed
+    // transfer, a length word above 0x4000, data that does not unpack, and a
+    // conversion failure (which alone has a message). The link stays open.
+    Result readDeviceImage();
+    // readDeviceImage for "Load From Amplifier": a failure adds
+    // Messages::LoadingFromDeviceFailed and closes the link.
+    Result loadConfigurationFromDevice();
+
+    // The save sequence. Unless developerMode: the stored design's version is
+    // checked (a failed read, also one whose text does not convert, skips the
+    // check without a message: an erased or damaged image is simply
+    // replaced), and the design must be "Unassigned" (any case) or named in
+    // productString(); it then gets the model overlay. Then the parameter
+    // block, the master block and the stored design are written; a failed
+    // write adds its message and the remaining writes still run, but the
+    // result is WriteFailed: nothing is committed and the link is closed.
+    // An image too large for the amplifier's memory is refused unwritten.
+    Result saveConfigurationToDevice(const ElemModel &design, bool developerMode);
+
+    // The supervision check of a connected link: Ok while the bridge is
+    // attached and the amplifier powered, else BridgeGone or AmplifierOff with
+    // the message; NotConnected does nothing. The link stays open (see above).
+    Result superviseConnection();
+
+    // What the last connect attempt found; each keeps its value after the
+    // connection ends until a later attempt reaches the step that sets it.
+    char firmwareVersion() const { return m_firmwareVersion; }
+    // The product string after the serial-string rule.
+    QString productString() const { return m_productString; }
+    QString serialString() const { return m_serialString; }
+    QString modelLabel() const { return m_modelLabel; }
+    QString modelDefaultPath() const { return m_modelDefaultPath; }
+    QByteArray modelConfigXml() const { return m_modelConfigXml; }
+    // The last stored design read and converted successfully.
+    QByteArray deviceConfigXml() const { return m_deviceConfigXml; }
+
+    // The product string used for recognition: the serial string from
+    // position 9 when it contains "BEJADZFX", from position 10 when it
+    // contains "HIKHNUCRH" (both ignoring case, tested in this order, the
+    // second winning), else the product string itself.
+    static QString effectiveProductString(const QString &product, const QString &serial);
+    // The first of "KX20", "KX30", "Tolmar7" the product string contains
+    // (case-sensitive), else "???" with the "Unassigned" default design.
+    static ModelEntry recognizeModel(const QString &productString);
+
+    // Every transfer as it ends (for transcripts); null for none.
+    void setTransferObserver(SmbusTransport::TransferObserver observer);
+
+private:
+    Status lose();
+    Result fail(Status status, const QString &message, bool close);
+
+    SmbusTransport m_transport;
+    bool m_connected = false;
+    char m_firmwareVersion = '?';
+    QString m_productString;
+    QString m_serialString;
+    QString m_modelLabel;
+    QString m_modelDefaultPath;
+    QByteArray m_modelConfigXml;
+    QByteArray m_deviceConfigXml;
+};
