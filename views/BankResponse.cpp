@@ -1,0 +1,34 @@
+#include "BankResponse.h"
+
+#include "ElemFilter.h"
+#include "ElemFilterBank.h"
+
+namespace {
+
+template <typename Fn>
+void forEachBiquad(const QList<ElemFilterBank *> *banks, Fn fn)
+{
+    if (!banks)
+        return;
+    for (const ElemFilterBank *bank : *banks) {
+        if (!bank)
+            continue;
+        for (int k = 0; k < bank->filterCount(); ++k) {
+            const ElemFilter *filter = bank->filterAt(k);
+            if (filter && filter->biquad())
+                fn(*filter->biquad());
+        }
+    }
+}
+
+} // namespace
+
+void addBankResponses(const QList<ElemFilterBank *> *banks, const double *freqs, double *levels, int n)
+{
+    forEachBiquad(banks, [&](const Biquad &b) { b.addMagnitudeDb(freqs, levels, n); });
+}
+
+void multiplyBankResponses(const QList<ElemFilterBank *> *banks, const double *freqs, double *re, double *im, int n)
+{
+    forEachBiquad(banks, [&](const Biquad &b) { b.multiplyResponse(freqs, re, im, n); });
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QList>
+
+class ElemFilterBank;
+
+// Responses of filter-bank cascades, evaluated in place into the caller's
+// arrays (nothing is allocated). Every stage of every bank of the list counts,
+// in order; a null list or bank, or a stage whose Biquad is not built yet,
+// contributes nothing.
+
+// levels[i] += the cascade's response in dB at freqs[i] Hz.
+void addBankResponses(const QList<ElemFilterBank *> *banks, const double *freqs, double *levels, int n);
+
+// (re[i], im[i]) *= the cascade's complex response at freqs[i] Hz.
+void multiplyBankResponses(const QList<ElemFilterBank *> *banks, const double *freqs, double *re, double *im, int n);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QColor>
+#include <QPushButton>
+
+// A small button showing a curve colour. Clicking it opens the standard
+// colour dialog; a confirmed choice becomes the swatch's colour and is
+// announced with colorChanged(), a cancelled dialog changes nothing.
+class ColorSwatch : public QPushButton
+{
+    Q_OBJECT
+
+public:
+    ColorSwatch(QWidget *parent, const QColor &initial);
+
+    QColor color() const { return m_color; }
+    // The swatch's style sheet for a colour ("... background-color: rgb(r,g,b);").
+    static QString styleSheetFor(const QColor &color);
+
+signals:
+    void colorChanged(QColor color);
+
+public slots:
+    void swatchClicked();
+
+private:
+    QColor m_color;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "FrequencyGrid.h"
+#include "PlotDataSource.h"
+
+#include <QList>
+
+class ElemFilterBank;
+
+// The summed response in dB of a list of filter banks, on the plot's
+// 1000-point grid (fillPlotGrid), recomputed on every levels() so that the
+// curve always shows the filters as they are now.
+class EQPlotDataSource : public PlotDataSource
+{
+    Q_OBJECT
+
+public:
+    // bankList is not owned and must outlive the source; null gives a flat 0 dB line.
+    explicit EQPlotDataSource(QList<ElemFilterBank *> *bankList, QObject *parent = nullptr);
+
+    QColor color() const override { return m_color; }
+    const double *frequencies() const override { return m_freqs; }
+    double *levels() override;
+    double pointCount() const override { return PLOT_POINTS; }
+    bool isEnabled() const override { return m_enabled; }
+
+    QList<ElemFilterBank *> *bankList() const { return m_bankList; }
+
+signals:
+    void update();
+
+public slots:
+    void setColor(QColor color);
+    void setEnabled(bool enabled);
+
+private:
+    QList<ElemFilterBank *> *m_bankList;
+    double m_freqs[PLOT_POINTS];
+    double m_levelArray[PLOT_POINTS];
+    QColor m_color;
+    bool m_enabled = true;
+};

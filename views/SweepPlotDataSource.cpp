@@ -1,0 +1,119 @@
+#include "SweepPlotDataSource.h"
+
+#include "BankResponse.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// 10 log10(re^2 + im^2): the level in dB of a complex amplitude.
+inline double powerDb(double re, double im)
+{
+    return 10.0 * std::log10(re * re + im * im);
+}
+
+} // namespace
+
+SweepPlotDataSource::SweepPlotDataSource(QObject *parent)
+    : PlotDataSource(parent)
+{
+    std::fill(std::begin(m_eqAtImport), std::end(m_eqAtImport), 0.0);
+    std::fill(std::begin(m_sumRe), std::end(m_sumRe), 0.0);
+    std::fill(std::begin(m_sumIm), std::end(m_sumIm), 0.0);
+    std::fill(std::begin(m_predicted), std::end(m_predicted), 0.0);
+    for (int b = 0; b < BranchCount; ++b) {
+        std::fill(std::begin(m_branchRe[b]), std::end(m_branchRe[b]), 0.0);
+        std::fill(std::begin(m_branchIm[b]), std::end(m_branchIm[b]), 0.0);
+    }
+}
+
+void SweepPlotDataSource::loadCurve(const double *freq, const double *level, int npts)
+{
+    m_curve.load(freq, level, npts);
+    // The old capture belongs to the old grid points: until the new capture
+    // the curve shows the measurement as it is.
+    m_bankList = nullptr;
+    std::fill(std::begin(m_branchLists), std::end(m_branchLists), nullptr);
+    m_branchMode = false;
+    std::fill(m_eqAtImport, m_eqAtImport + m_curve.count(), 0.0);
+    emit update();
+}
+
+void SweepPlotDataSource::captureEq(QList<ElemFilterBank *> *list)
+{
+    m_bankList = list;
+    std::fill(std::begin(m_branchLists), std::end(m_branchLists), nullptr);
+    m_branchMode = false;
+    const int n = m_curve.count();
+    std::fill(m_eqAtImport, m_eqAtImport + n, 0.0);
+    addBankResponses(list, m_curve.frequencies(), m_eqAtImport, n);
+}
+
+void SweepPlotDataSource::captureEqBranches(QList<ElemFilterBank *> *a, QList<ElemFilterBank *> *b,
+                                            QList<ElemFilterBank *> *c)
+{
+    m_bankList = nullptr;
+    m_branchLists[0] = a;
+    m_branchLists[1] = b;
+    m_branchLists[2] = c;
+    m_branchMode = true;
+    computeBranchSum();
+    const int n = m_curve.count();
+    for (int i = 0; i < n; ++i)
+        m_eqAtImport[i] = powerDb(m_sumRe[i], m_sumIm[i]);
+}
+
+void SweepPlotDataSource::computeBranchSum()
+{
+    const int n = m_curve.count();
+    const double *freqs = m_curve.frequencies();
+    std::fill(m_sumRe, m_sumRe + n, 0.0);
+    std::fill(m_sumIm, m_sumIm + n, 0.0);
+    for (int b = 0; b < BranchCount; ++b) {
+        double *re = m_branchRe[b];
+        double *im = m_branchIm[b];
+        std::fill(re, re + n, 1.0);
+        std::fill(im, im + n, 0.0);
+        multiplyBankResponses(m_branchLists[b], freqs, re, im, n);
+        for (int i = 0; i < n; ++i) {
+            m_sumRe[i] += re[i];
+            m_sumIm[i] += im[i];
+        }
+    }
+}
+
+double *SweepPlotDataSource::levels()
+{
+    const int n = m_curve.count();
+    const double *measured = m_curve.levels();
+    for (int i = 0; i < n; ++i)
+        m_predicted[i] = measured[i] - m_eqAtImport[i];
+
+    if (m_branchMode) {
+        computeBranchSum();
+        for (int i = 0; i < n; ++i)
+            m_predicted[i] += powerDb(m_sumRe[i], m_sumIm[i]);
+    } else if (m_bankList) {
+        addBankResponses(m_bankList, m_curve.frequencies(), m_predicted, n);
+    }
+    return m_predicted;
+}
+
+void SweepPlotDataSource::setColor(QColor color)
+{
+    m_color = color;
+    emit update();
+}
+
+void SweepPlotDataSource::setEnabled(bool enabled)
+{
+    m_enabled = enabled;
+    emit update();
+}
+
+void SweepPlotDataSource::setOffset(double offset)
+{
+    m_curve.setOffset(offset);
+    emit update();
+}

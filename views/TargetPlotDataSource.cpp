@@ -1,0 +1,30 @@
+#include "TargetPlotDataSource.h"
+
+TargetPlotDataSource::TargetPlotDataSource(QObject *parent)
+    : PlotDataSource(parent)
+{
+}
+
+void TargetPlotDataSource::loadCurve(const double *freq, const double *level, int npts)
+{
+    m_curve.load(freq, level, npts);
+    emit update();
+}
+
+void TargetPlotDataSource::setColor(QColor color)
+{
+    m_color = color;
+    emit update();
+}
+
+void TargetPlotDataSource::setEnabled(bool enabled)
+{
+    m_enabled = enabled;
+    emit update();
+}
+
+void TargetPlotDataSource::setOffset(double offset)
+{
+    m_curve.setOffset(offset);
+    emit update();
+}
