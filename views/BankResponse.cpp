@@ -1,5 +1,6 @@
 #include "BankResponse.h"
 
+#include "CascadeResponse.h"
 #include "ElemFilter.h"
 #include "ElemFilterBank.h"
 
@@ -22,6 +23,13 @@ void forEachBiquad(const QList<ElemFilterBank *> *banks, Fn fn)
 }
 
 } // namespace
+
+void writeBankResponses(const QList<ElemFilterBank *> *banks, CascadeResponse &cascade, double *levels)
+{
+    cascade.reset();
+    forEachBiquad(banks, [&](const Biquad &b) { cascade.add(b); });
+    cascade.writeDb(levels);
+}
 
 void addBankResponses(const QList<ElemFilterBank *> *banks, const double *freqs, double *levels, int n)
 {

@@ -2,12 +2,18 @@
 
 #include <QList>
 
+class CascadeResponse;
 class ElemFilterBank;
 
 // Responses of filter-bank cascades, evaluated in place into the caller's
 // arrays (nothing is allocated). Every stage of every bank of the list counts,
 // in order; a null list or bank, or a stage whose Biquad is not built yet,
 // contributes nothing.
+
+// levels[i] = the cascade's response in dB on the grid `cascade` was made
+// for: the fast path of the plot grid (grid-only trigonometry, one logarithm
+// per point), equal to the per-section sum to far below 1e-9 dB.
+void writeBankResponses(const QList<ElemFilterBank *> *banks, CascadeResponse &cascade, double *levels);
 
 // levels[i] += the cascade's response in dB at freqs[i] Hz.
 void addBankResponses(const QList<ElemFilterBank *> *banks, const double *freqs, double *levels, int n);

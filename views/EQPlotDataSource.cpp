@@ -1,6 +1,8 @@
 #include "EQPlotDataSource.h"
 
 #include "BankResponse.h"
+#include "Biquad.h"
+#include "CascadeResponse.h"
 
 #include <algorithm>
 
@@ -10,12 +12,14 @@ EQPlotDataSource::EQPlotDataSource(QList<ElemFilterBank *> *bankList, QObject *p
 {
     fillPlotGrid(m_freqs);
     std::fill(m_levelArray, m_levelArray + PLOT_POINTS, 0.0);
+    m_cascade = std::make_unique<CascadeResponse>(m_freqs, PLOT_POINTS, SAMPLE_RATE);
 }
+
+EQPlotDataSource::~EQPlotDataSource() = default;
 
 double *EQPlotDataSource::levels()
 {
-    std::fill(m_levelArray, m_levelArray + PLOT_POINTS, 0.0);
-    addBankResponses(m_bankList, m_freqs, m_levelArray, PLOT_POINTS);
+    writeBankResponses(m_bankList, *m_cascade, m_levelArray);
     return m_levelArray;
 }
 

@@ -5,6 +5,9 @@
 
 #include <QList>
 
+#include <memory>
+
+class CascadeResponse;
 class ElemFilterBank;
 
 // The summed response in dB of a list of filter banks, on the plot's
@@ -17,6 +20,7 @@ class EQPlotDataSource : public PlotDataSource
 public:
     // bankList is not owned and must outlive the source; null gives a flat 0 dB line.
     explicit EQPlotDataSource(QList<ElemFilterBank *> *bankList, QObject *parent = nullptr);
+    ~EQPlotDataSource() override;
 
     QColor color() const override { return m_color; }
     const double *frequencies() const override { return m_freqs; }
@@ -37,6 +41,7 @@ private:
     QList<ElemFilterBank *> *m_bankList;
     double m_freqs[PLOT_POINTS];
     double m_levelArray[PLOT_POINTS];
+    std::unique_ptr<CascadeResponse> m_cascade;
     QColor m_color;
     bool m_enabled = true;
 };

@@ -1,6 +1,8 @@
 #include "PlotWidget.h"
 
 #include "BankResponse.h"
+#include "Biquad.h"
+#include "CascadeResponse.h"
 #include "FreqHzDraw.h"
 #include "PlotDataSource.h"
 #include "RawSeriesData.h"
@@ -69,6 +71,7 @@ PlotWidget::PlotWidget(QWidget *parent)
     m_grid->attach(this);
 
     fillPlotGrid(m_freqs);
+    m_cascade = std::make_unique<CascadeResponse>(m_freqs, PLOT_POINTS, SAMPLE_RATE);
 }
 
 // Attached curves and the grid are deleted by QwtPlot.
@@ -101,8 +104,7 @@ void PlotWidget::addCurve(QList<ElemFilterBank *> *fbList, int tabNum)
 {
     auto bc = std::make_unique<BankCurve>();
     bc->banks = fbList;
-    std::fill(bc->levels, bc->levels + PLOT_POINTS, 0.0);
-    addBankResponses(fbList, m_freqs, bc->levels, PLOT_POINTS);
+    writeBankResponses(fbList, *m_cascade, bc->levels);
 
     bc->pen = QPen(curveColor(tabNum), NormalWidth);
     m_tabToCurve[tabNum] = bankCurveCount();
@@ -122,8 +124,7 @@ void PlotWidget::addCurve(QList<ElemFilterBank *> *fbList, int tabNum)
 void PlotWidget::computeBankCurve(int index)
 {
     BankCurve &bc = *m_bankCurves[size_t(index)];
-    std::fill(bc.levels, bc.levels + PLOT_POINTS, 0.0);
-    addBankResponses(bc.banks, m_freqs, bc.levels, PLOT_POINTS);
+    writeBankResponses(bc.banks, *m_cascade, bc.levels);
 
     // Restyled only on a change, so that a refresh does not detach the pen
     // that the curve shares.

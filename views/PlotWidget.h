@@ -36,6 +36,8 @@ class RawSeriesData;
 // Every refresh recomputes into fixed arrays and rebinds the curves to them;
 // it allocates nothing and replots once at the end (unless replotting is
 // switched off while the owner rebuilds).
+class CascadeResponse;
+
 class PlotWidget : public QwtPlot
 {
     Q_OBJECT
@@ -113,6 +115,8 @@ private:
     QwtPlotGrid *m_grid = nullptr;   // attached; deleted by the plot
     FreqHzDraw *m_freqScaleDraw = nullptr; // owned by the x axis
     double m_freqs[PLOT_POINTS];
+    // Evaluates bank curves on m_freqs; allocated once, here.
+    std::unique_ptr<CascadeResponse> m_cascade;
     std::vector<std::unique_ptr<BankCurve>> m_bankCurves;
     std::vector<std::unique_ptr<SourceCurve>> m_sourceCurves;
     QMap<int, int> m_tabToCurve;
