@@ -1,0 +1,175 @@
+#include "CurveFileParser.h"
+
+namespace {
+
+const unsigned char Utf8Bom[3] = {0xEF, 0xBB, 0xBF};
+
+} // namespace
+
+CurveFileParser::CurveFileParser()
+{
+    m_line.reserve(MaxLineLength);
+}
+
+void CurveFileParser::reset()
+{
+    m_freqs.clear();
+    m_levels.clear();
+    m_line.clear();
+    m_inputBytes = 0;
+    m_bomBytesSeen = 0;
+    m_bomDone = false;
+    m_lineTooLong = false;
+    m_ascending = true;
+    m_descending = true;
+    m_finished = false;
+    m_failure = NoFailure;
+}
+
+bool CurveFileParser::feed(const char *data, qint64 size)
+{
+    if (m_finished || m_failure != NoFailure)
+        return false;
+    if (!data || size <= 0)
+        return true;
+    if (size > MaxInputBytes - m_inputBytes) {
+        fail(InputTooLarge);
+        return false;
+    }
+    m_inputBytes += size;
+
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(data);
+    for (qint64 i = 0; i < size && m_failure == NoFailure; ++i) {
+        const unsigned char c = bytes[i];
+        if (!m_bomDone) {
+            if (c == Utf8Bom[m_bomBytesSeen]) {
+                if (++m_bomBytesSeen == 3)
+                    m_bomDone = true;
+                continue;
+            }
+            // Not a byte order mark after all: what was held back is text.
+            m_bomDone = true;
+            for (int k = 0; k < m_bomBytesSeen; ++k)
+                takeByte(Utf8Bom[k]);
+        }
+        takeByte(c);
+    }
+    return m_failure == NoFailure;
+}
+
+void CurveFileParser::takeByte(unsigned char c)
+{
+    if (c == '"')
+        return;
+    if (!m_lineTooLong) {
+        if (int(m_line.size()) < MaxLineLength)
+            m_line.push_back(char(c));
+        else
+            m_lineTooLong = true;
+    }
+    if (c == '\n' || c == '\f' || c == '\r')
+        endLine();
+}
+
+void CurveFileParser::endLine()
+{
+    // Two numbers and a separator take at least three bytes: blank lines and
+    // lone line ends are common enough to skip without looking.
+    if (!m_lineTooLong && m_line.size() >= 3) {
+        double freq = 0.0;
+        double level = 0.0;
+        if (m_matcher.match(m_line.data(), int(m_line.size()), &freq, &level))
+            addPoint(freq, level);
+    }
+    m_line.clear();
+    m_lineTooLong = false;
+}
+
+void CurveFileParser::addPoint(double freq, double level)
+{
+    if (m_freqs.size() >= MaxPoints) {
+        fail(TooManyPoints);
+        return;
+    }
+    // Written so that a NaN fails too.
+    if (!(freq >= MinFrequency && freq <= MaxFrequency && level >= MinLevel && level <= MaxLevel)) {
+        fail(OutOfRange);
+        return;
+    }
+    if (!m_freqs.isEmpty()) {
+        const double previous = m_freqs.constLast();
+        m_ascending = m_ascending && freq >= previous;
+        m_descending = m_descending && freq <= previous;
+        if (!m_ascending && !m_descending) {
+            fail(NotMonotonic);
+            return;
+        }
+    }
+    m_freqs.append(freq);
+    m_levels.append(level);
+}
+
+void CurveFileParser::fail(Failure failure)
+{
+    if (m_failure == NoFailure)
+        m_failure = failure;
+}
+
+bool CurveFileParser::finish()
+{
+    if (m_finished)
+        return m_failure == NoFailure;
+    m_finished = true;
+    if (m_failure != NoFailure)
+        return false;
+
+    if (!m_bomDone) {
+        m_bomDone = true;
+        for (int k = 0; k < m_bomBytesSeen; ++k)
+            takeByte(Utf8Bom[k]);
+    }
+    // An unterminated last line counts: the matcher takes the end of the
+    // line as its terminator.
+    if (m_failure == NoFailure && (!m_line.empty() || m_lineTooLong))
+        endLine();
+    if (m_failure == NoFailure && m_freqs.size() < 2)
+        fail(TooFewPoints);
+    return m_failure == NoFailure;
+}
+
+bool CurveFileParser::parse(const QByteArray &content)
+{
+    reset();
+    feed(content);
+    return finish();
+}
+
+QString CurveFileParser::errorText() const
+{
+    return m_failure == NoFailure ? QString() : invalidFormatText();
+}
+
+QString CurveFileParser::invalidFormatTitle()
+{
+    return QStringLiteral("Invalid File Format");
+}
+
+QString CurveFileParser::invalidFormatText()
+{
+    return QStringLiteral("There was a problem with the specified file. Please make sure file is "
+                          "correct format and all data is in range. Nothing imported.");
+}
+
+bool CurveFileParser::parseLine(const QByteArray &line, double *freq, double *level)
+{
+    QByteArray unquoted;
+    for (const char c : line) {
+        if (c == '"')
+            continue;
+        unquoted.append(c);
+        if (c == '\n' || c == '\f' || c == '\r')
+            break;
+    }
+    CurveLineMatcher matcher;
+    return matcher.match(unquoted.constData(), unquoted.size(), freq, level);
+}

@@ -1,0 +1,5 @@
+#include "MuxWidget.h"
+
+MuxWidget::MuxWidget(QWidget *parent) : QCheckBox(QStringLiteral("Hello"), parent)
+{
+}
