@@ -3,16 +3,23 @@
 
 #include "AppModel.h"
 #include "ColorSwatch.h"
+#include "ConnectionDialog.h"
+#include "ControlBindings.h"
 #include "CurveBanks.h"
 #include "DaisyChainWidget.h"
+#include "DesignFile.h"
 #include "DesignLoader.h"
-#include "EQPlotDataSource.h"
 #include "EQTableDelegate.h"
 #include "ElemFilterBank.h"
+#include "ElemGroup.h"
 #include "ElemModel.h"
+#include "ElemOption.h"
 #include "ImportCurveDialog.h"
 #include "LimiterDialog.h"
+#include "Messages.h"
+#include "ModelAdaptation.h"
 #include "MuxWidget.h"
+#include "PlotCurves.h"
 #include "PlotWidget.h"
 #include "UiResources.h"
 
@@ -24,6 +31,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSizePolicy>
 #include <QTimer>
 
@@ -47,6 +55,21 @@ constexpr int EqColumnWidth = 100;
 QIcon resourceIcon(const char *name)
 {
     return QIcon(QStringLiteral(":/qrc_resources/") + QLatin1String(name));
+}
+
+// The live frames of a container's elements in the order the amplifier takes
+// them: crossovers, two-way selectors, volumes, every filter of every bank,
+// delays, polarity switches, limiters, mutes (mixers and multipliers have
+// no live frames).
+QVector<SmbusFrame> containerFrames(const ElemContainer &c)
+{
+    QVector<SmbusFrame> frames;
+    for (const ElemGroup *group : {c.crossovers(), c.mux2ways(), c.volumectrls(), c.filterbanks(), c.delays(),
+                                   c.polarityswitches(), c.limiters(), c.mutectrls()}) {
+        for (int i = 0; i < group->count(); ++i)
+            frames += DspEncoding::liveFrames(group->at(i));
+    }
+    return frames;
 }
 
 } // namespace
@@ -77,22 +100,27 @@ MainWindow::MainWindow(bool developerMode, QWidget *parent)
     createToolBar();
 
     assembleForm();
-    m_connected = false;
     m_loadingFromDevice = false;
 
     m_curveRetention = RebuildAllCurves;
     loadConfigurationFromDisk(true);
 
-    QTimer::singleShot(FirstSupervisionMs, this, &MainWindow::backgroundProcess);
+    m_supervisionTimer = new QTimer(this);
+    m_supervisionTimer->setObjectName(QStringLiteral("supervisionTimer"));
+    m_supervisionTimer->setSingleShot(true);
+    connect(m_supervisionTimer, &QTimer::timeout, this, &MainWindow::backgroundProcess);
+    m_supervisionTimer->start(FirstSupervisionMs);
 }
 
 MainWindow::~MainWindow()
 {
-    // Curves, tables and the item model point into the design: detach them
-    // before the design goes.
-    removeEqCurves();
-    if (m_appModel)
-        m_appModel->setRoot(nullptr);
+    // Curves, bindings, tables and limiter dialogs point into the design:
+    // release them before the design goes (the window's children outlive
+    // its members).
+    delete m_curves;
+    m_curves = nullptr;
+    m_bindings->clear();
+    m_appModel->setRoot(nullptr);
 }
 
 // --- construction ---------------------------------------------------------------
@@ -109,7 +137,6 @@ void MainWindow::createIndicator()
     m_statusButton->setMinimumSize(96, 30);
     m_statusButton->setStyleSheet(QLatin1String(ConnectionIndicator::NotConnectedStyle));
     m_statusButton->setToolTip(QLatin1String(ConnectionIndicator::NotConnectedTip));
-    m_firmwareVersion = QLatin1Char('?');
 }
 
 void MainWindow::createActions()
@@ -240,6 +267,7 @@ void MainWindow::assembleForm()
 
     // Connected once here: repeated deliveries of one import would change nothing.
     m_importDialog = new ImportCurveDialog(this);
+    m_importDialog->setObjectName(QStringLiteral("importDialog"));
     connect(m_importDialog, &ImportCurveDialog::curveImported, this, &MainWindow::curveImported);
 
     m_appModel = new AppModel(this);
@@ -248,6 +276,8 @@ void MainWindow::assembleForm()
     m_limiterBypassWidget->setText(QStringLiteral("Enable"));
     m_limiterBypassWidget->setChecked(false);
     m_ui->slimBPPlaceHolder->addWidget(m_limiterBypassWidget);
+
+    m_bindings = new ControlBindings(m_ui.get(), m_limiterBypassWidget, m_daisyChainWidget, this);
 
     connect(m_appModel, &AppModel::filterChanged, this, &MainWindow::filterChanged);
     connect(m_appModel, &AppModel::xovrChanged, this, &MainWindow::xovrChanged);
@@ -282,6 +312,24 @@ void MainWindow::assembleForm()
     connect(m_ui->plotLevelMax, qOverload<int>(&QSpinBox::valueChanged), this, &MainWindow::plotLevelMaxChanged);
 
     createSwatches();
+
+    PlotCurves::Controls controls;
+    for (int i = 0; i < CurveSwatchTable::CurveCount; ++i)
+        controls.swatches[i] = m_swatches[i];
+    Ui::MainWindow *f = m_ui.get();
+    controls.eqVisible = {f->subEqCurveEnable, f->leftEqCurveEnable, f->rightEqCurveEnable};
+    controls.targetVisible = {f->subTgtCurveEnable, f->leftTgtCurveEnable, f->rightTgtCurveEnable,
+                              f->fullRangeTgtCurveEnable};
+    controls.targetOffset = {f->subTgtCurveOffset, f->leftTgtCurveOffset, f->rightTgtCurveOffset,
+                             f->fullRangeTgtCurveOffset};
+    controls.sweepVisible = {f->subSweepCurveEnable, f->leftSweepCurveEnable, f->rightSweepCurveEnable,
+                             f->fullRangeSweepCurveEnable};
+    controls.sweepOffset = {f->subSweepCurveOffset, f->leftSweepCurveOffset, f->rightSweepCurveOffset,
+                            f->fullRangeSweepCurveOffset};
+    controls.diffVisible = {f->subDiffCurveEnable, f->leftDiffCurveEnable, f->rightDiffCurveEnable,
+                            f->fullRangeDiffCurveEnable};
+    m_curves = new PlotCurves(controls, {&m_subCurveBanks, &m_leftCurveBanks, &m_rightCurveBanks}, this);
+    connect(m_curves, &PlotCurves::curveChanged, this, &MainWindow::plotChanged);
 }
 
 void MainWindow::createSwatches()
@@ -299,8 +347,48 @@ void MainWindow::createSwatches()
 
 void MainWindow::showMessage(const QString &text)
 {
+    if (m_messageSink) {
+        m_messageSink(MessageKind::Information, m_messageBox->windowTitle(), text);
+        return;
+    }
+    if (m_messageBox->isVisible()) {
+        // A supervision run while another message is open: the shared box is
+        // busy in its own modal loop and would refuse a second one.
+        QMessageBox box;
+        box.setWindowTitle(m_messageBox->windowTitle());
+        box.setText(text);
+        box.exec();
+        return;
+    }
     m_messageBox->setText(text);
     m_messageBox->exec();
+}
+
+void MainWindow::showMessages(const QStringList &texts)
+{
+    for (const QString &text : texts)
+        showMessage(text);
+}
+
+void MainWindow::showConnectionLostWarning()
+{
+    const QString title = QLatin1String(Messages::ConnectionLostTitle);
+    const QString text = QLatin1String(Messages::ConnectionLost);
+    if (m_messageSink) {
+        m_messageSink(MessageKind::ConnectionLost, title, text);
+        return;
+    }
+    QMessageBox::warning(this, title, text, QMessageBox::Ok);
+}
+
+QString MainWindow::chooseFile(FileDialogKind kind)
+{
+    if (m_fileChooser)
+        return m_fileChooser(kind);
+    if (kind == FileDialogKind::Open)
+        return QFileDialog::getOpenFileName(this, QStringLiteral("Select File..."), QString(),
+                                            QStringLiteral("*.pf3"));
+    return QFileDialog::getSaveFileName(this, QStringLiteral("Save As..."), QString(), QStringLiteral("*.pf3"));
 }
 
 // --- connection -------------------------------------------------------------------
@@ -312,43 +400,88 @@ void MainWindow::showConnectionState(bool connected)
         m_indicator->setActionsConnected(true);
         return;
     }
-    m_connected = false;
+    m_link.disconnect();
     m_indicator->setLook(ConnectionIndicator::Look::ReadFailed);
     m_indicator->setActionsConnected(false);
-    // Closing the bridge belongs to the amplifier link, which plugs in here.
 }
 
 void MainWindow::connectToDevice()
 {
-    // The amplifier link (bridge, model recognition, push or pull) plugs in here.
+    // The bypass selectors are those of the design shown; before any design
+    // loaded there are none to set.
+    const ElemModel none;
+    const AmplifierLink::Result r = m_link.connectToDevice(m_model ? *m_model : none);
+    if (r.status == AmplifierLink::Status::ConnectionLost) {
+        showCommError();
+        return;
+    }
+    if (!r.ok()) {
+        // Two or more bridges come without a message: which one is meant cannot be told.
+        showMessages(r.messages);
+        return;
+    }
+
+    m_indicator->setLook(ConnectionIndicator::Look::Identified, m_link.modelLabel());
+
+    auto *dialog = new ConnectionDialog(this);
+    dialog->setObjectName(QStringLiteral("connectionDialog"));
+    m_loadingFromDevice = false;
+    dialog->setModal(true);
+    connect(dialog, &ConnectionDialog::pushConfig, this, &MainWindow::saveConfigurationToDevice);
+    connect(dialog, &ConnectionDialog::pullConfig, this, &MainWindow::loadConfigurationFromDevice);
+    connect(dialog, &ConnectionDialog::closed, this, &MainWindow::connectOperationCancelled);
+    // A new dialog for every connection; each goes once it is done with.
+    connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+    connect(dialog, &ConnectionDialog::closed, dialog, &QObject::deleteLater);
+    dialog->show();
 }
 
 void MainWindow::saveConfigurationToDevice()
 {
-    // Writing the design into the amplifier plugs in here, with the link.
+    if (!m_model)
+        return;
+    const AmplifierLink::Result r = m_link.saveConfigurationToDevice(*m_model, m_developerMode);
+    showMessages(r.messages);
+    if (r.ok()) {
+        // The design as saved, with the amplifier model's overlay: applied as
+        // one read from the amplifier, so the model check does not refuse it.
+        m_loadingFromDevice = true;
+        applyConfiguration(r.designText);
+        m_loadingFromDevice = false;
+        // A connection lost while the saved design was written back to the
+        // DSP stays lost: only a live connection is shown as connected.
+        if (isConnected())
+            showConnectionState(true);
+        return;
+    }
+    if (r.linkClosed)
+        showConnectionState(false);
 }
 
 void MainWindow::backgroundProcess()
 {
-    // While connected, the link checks here that the bridge is present and
-    // the amplifier powered. The chain runs for the life of the program.
-    QTimer::singleShot(SupervisionPeriodMs, this, &MainWindow::backgroundProcess);
+    const AmplifierLink::Result r = m_link.superviseConnection();
+    if (r.status == AmplifierLink::Status::BridgeGone || r.status == AmplifierLink::Status::AmplifierOff) {
+        showMessages(r.messages);
+        disconnectFromDevice();
+    }
+    // The next run is scheduled only now, after any message was closed.
+    m_supervisionTimer->start(SupervisionPeriodMs);
 }
 
 void MainWindow::showCommError()
 {
+    m_link.disconnect();
     m_indicator->setActionsConnected(false);
-    m_connected = false;
-    QMessageBox::warning(this, QStringLiteral("ERROR!"),
-                         QStringLiteral("Connection lost! Please check cables and try again."), QMessageBox::Ok);
+    showConnectionLostWarning();
     m_indicator->clearText();
     m_indicator->setLook(ConnectionIndicator::Look::NotConnected);
 }
 
 void MainWindow::disconnectFromDevice()
 {
-    if (m_connected) {
-        m_connected = false;
+    if (isConnected()) {
+        m_link.disconnect();
         m_indicator->setLook(ConnectionIndicator::Look::NotConnected);
     }
     m_indicator->setActionsConnected(false);
@@ -362,7 +495,7 @@ void MainWindow::connectOperationCancelled()
 
 void MainWindow::showFirmwareVersion()
 {
-    showMessage(QStringLiteral("Firmware Version '") + m_firmwareVersion + QStringLiteral("'           "));
+    showMessage(Messages::firmwareVersionText(m_link.firmwareVersion()));
 }
 
 void MainWindow::aboutQt()
@@ -377,17 +510,37 @@ void MainWindow::exitProgram()
     QCoreApplication::exit(0);
 }
 
+// --- live writes ----------------------------------------------------------------------
+
+void MainWindow::writeElement(const Elem *elem)
+{
+    if (m_link.writeElement(elem) == AmplifierLink::Status::ConnectionLost)
+        showCommError();
+}
+
+void MainWindow::writeFrames(const QVector<SmbusFrame> &frames)
+{
+    if (m_link.writeFrames(frames) == AmplifierLink::Status::ConnectionLost)
+        showCommError();
+}
+
+void MainWindow::pushAllElements()
+{
+    if (!m_model)
+        return;
+    if (m_link.pushAllElements(m_model.get()) == AmplifierLink::Status::ConnectionLost)
+        showCommError();
+}
+
 // --- design workflows ---------------------------------------------------------------
 
 void MainWindow::loadConfigurationFromDisk(bool useDefaultConfig)
 {
     QString path;
-    if (useDefaultConfig) {
-        path = m_connected ? m_modelDefaultPath : QLatin1String(UnassignedDesignPath);
-    } else {
-        path = QFileDialog::getOpenFileName(this, QStringLiteral("Select File..."), QString(),
-                                            QStringLiteral("*.pf3"));
-    }
+    if (useDefaultConfig)
+        path = isConnected() ? m_link.modelDefaultPath() : QLatin1String(UnassignedDesignPath);
+    else
+        path = chooseFile(FileDialogKind::Open);
     loadDesignFromPath(path);
 }
 
@@ -408,59 +561,113 @@ void MainWindow::loadDesignFromPath(const QString &path)
 
 void MainWindow::applyConfiguration(const QByteArray &text)
 {
+    // Parse into a new design; refuse a settings format newer than ours.
     DesignLoader::Design parsed = DesignLoader::parseDesign(text);
-    if (parsed.status != DesignLoader::Status::Ok) {
+    if (!parsed.model) {
         showMessage(parsed.message);
         return;
     }
-    // Adapting the design to a connected amplifier's model, the control
-    // bindings, the imported curves and the push into the amplifier plug in
-    // here with the design workflows.
-    installDesign(std::move(parsed.model));
-    m_curveRetention = KeepTargetCurves;
-}
 
-void MainWindow::installDesign(std::unique_ptr<ElemModel> design)
-{
+    // Fit the design to a connected amplifier, or refuse it.
+    ModelAdaptation::Context context;
+    context.developerMode = m_developerMode;
+    context.loadingFromDevice = m_loadingFromDevice;
+    context.connected = isConnected();
+    context.currentModel = m_model ? m_model->system()->model() : QString();
+    context.overlay = [this](ElemModel *design) { return m_link.overlayModelConfig(design); };
+    const ModelAdaptation::Result adapted = ModelAdaptation::adapt(parsed.model.get(), context);
+    if (!adapted.ok()) {
+        showMessage(adapted.message);
+        return;
+    }
+
+    // Install it. The previous design stays alive until the item model,
+    // tables and curves have moved to the new one (a message box shown on
+    // the way runs an event loop that repaints them).
+    m_bindings->clear();
+    std::unique_ptr<ElemModel> previous = std::move(m_model);
+    m_model = std::move(parsed.model);
+
+    // One redraw for the whole rebuild, at the end.
     if (!m_plot) {
         m_plot = new PlotWidget(this);
         m_plot->setObjectName(QStringLiteral("plot"));
         m_plot->setReplotEnabled(false);
         m_ui->plotLayout->addWidget(m_plot);
+        m_curves->setPlot(m_plot);
     } else {
         m_plot->setReplotEnabled(false);
+        m_curves->beginLoad(m_curveRetention);
     }
-    // Nothing may point into the old design once it is gone.
-    removeEqCurves();
-    m_subCurveBanks.clear();
-    m_leftCurveBanks.clear();
-    m_rightCurveBanks.clear();
 
-    m_appModel->setRoot(design.get());
-    m_model = std::move(design);
+    const ElemSystem *system = m_model->system();
+    m_daisyChainWidget->setDaisyChainLength(system->daisyChainLength());
+    m_daisyChainWidget->setDaisyChainPos(system->daisyChainPos());
+    m_daisyChainWidget->refill();
 
-    const ElemModel &model = *m_model;
-    showBankInTable(m_ui->subEqTable, CurveBanks::filterBank(&model, QStringLiteral("SUEQ")));
-    showBankInTable(m_ui->leftEqTable, CurveBanks::filterBank(&model, QStringLiteral("LUEQ")));
-    showBankInTable(m_ui->rightEqTable, CurveBanks::filterBank(&model, QStringLiteral("RUEQ")));
-    showBankInTable(m_ui->boxEqTable, CurveBanks::boxEqBank(model));
+    // The imported curves, as far as this load keeps them.
+    m_curves->rebuildTargets(m_curveRetention);
+    m_curves->rebuildMeasured(m_curveRetention);
 
-    m_subCurveBanks = CurveBanks::sub(model, m_developerMode);
-    m_leftCurveBanks = CurveBanks::left(model);
-    m_rightCurveBanks = CurveBanks::right(model);
-    if (!m_subCurveBanks.isEmpty())
-        m_subEqCurve = createEqCurve(&m_subCurveBanks, CurveSwatchTable::EqSub, m_ui->subEqCurveEnable);
-    if (!m_leftCurveBanks.isEmpty())
-        m_leftEqCurve = createEqCurve(&m_leftCurveBanks, CurveSwatchTable::EqLeft, m_ui->leftEqCurveEnable);
-    if (!m_rightCurveBanks.isEmpty())
-        m_rightEqCurve = createEqCurve(&m_rightCurveBanks, CurveSwatchTable::EqRight, m_ui->rightEqCurveEnable);
+    // The amplifier runs the new design before the controls show it.
+    if (isConnected())
+        pushAllElements();
 
+    m_appModel->setRoot(m_model.get());
+    showEqTablesAndCurves();
+    bindControls();
+
+    // The delays in the unit chosen.
     delayUnitsChanged(m_ui->cbDelayUnits->currentIndex());
 
     m_plot->updateAllCurves();
     m_plot->setReplotEnabled(true);
     m_plot->autoScale();
     showPlotLimits();
+
+    // The next load keeps the target curves unless told otherwise.
+    m_curveRetention = KeepTargetCurves;
+}
+
+void MainWindow::showEqTablesAndCurves()
+{
+    const ElemModel &design = *m_model;
+    m_subCurveBanks.clear();
+    m_leftCurveBanks.clear();
+    m_rightCurveBanks.clear();
+
+    ElemFilterBank *sub = CurveBanks::filterBank(&design, QStringLiteral("SUEQ"));
+    showBankInTable(m_ui->subEqTable, sub);
+    if (sub)
+        m_subCurveBanks = CurveBanks::sub(design, m_developerMode);
+    m_curves->replaceEqCurve(PlotCurves::Sub);
+
+    ElemFilterBank *left = CurveBanks::filterBank(&design, QStringLiteral("LUEQ"));
+    showBankInTable(m_ui->leftEqTable, left);
+    if (left)
+        m_leftCurveBanks = CurveBanks::left(design);
+    m_curves->replaceEqCurve(PlotCurves::Left);
+
+    ElemFilterBank *right = CurveBanks::filterBank(&design, QStringLiteral("RUEQ"));
+    showBankInTable(m_ui->rightEqTable, right);
+    if (right)
+        m_rightCurveBanks = CurveBanks::right(design);
+    m_curves->replaceEqCurve(PlotCurves::Right);
+
+    showBankInTable(m_ui->boxEqTable, CurveBanks::boxEqBank(design));
+}
+
+void MainWindow::bindControls()
+{
+    m_bindings->bind(m_appModel, m_model.get());
+    if (m_bindings->isBound(ControlBindings::SubPolarity))
+        subPolarityToggled(m_ui->subPolarity->isChecked());
+    if (m_bindings->isBound(ControlBindings::LeftPolarity))
+        leftPolarityToggled(m_ui->leftPolarity->isChecked());
+    if (m_bindings->isBound(ControlBindings::RightPolarity))
+        rightPolarityToggled(m_ui->rightPolarity->isChecked());
+    if (m_bindings->isBound(ControlBindings::Optiongroup))
+        optiongroupChanged(m_model->optiongroup());
 }
 
 void MainWindow::showBankInTable(QTableView *table, ElemFilterBank *bank)
@@ -485,39 +692,23 @@ void MainWindow::showBankInTable(QTableView *table, ElemFilterBank *bank)
         oldDelegate->deleteLater();
 }
 
-EQPlotDataSource *MainWindow::createEqCurve(QList<ElemFilterBank *> *banks, CurveSwatchTable::Curve swatchIndex,
-                                            QCheckBox *visibility)
-{
-    auto *curve = new EQPlotDataSource(banks, this);
-    ColorSwatch *swatch = m_swatches[swatchIndex];
-    curve->setColor(swatch->color());
-    curve->setEnabled(visibility->isChecked());
-    connect(swatch, &ColorSwatch::colorChanged, curve, &EQPlotDataSource::setColor);
-    connect(visibility, &QCheckBox::toggled, curve, &EQPlotDataSource::setEnabled);
-    connect(curve, &EQPlotDataSource::update, this, &MainWindow::plotChanged);
-    m_plot->addDataSource(curve);
-    return curve;
-}
-
-void MainWindow::removeEqCurves()
-{
-    for (EQPlotDataSource **curve : {&m_subEqCurve, &m_leftEqCurve, &m_rightEqCurve}) {
-        if (!*curve)
-            continue;
-        if (m_plot)
-            m_plot->removeDataSource(*curve);
-        delete *curve;
-        *curve = nullptr;
-    }
-}
-
 void MainWindow::showPlotLimits()
 {
-    // Truncated toward zero, as the spin boxes hold whole Hz and dB.
-    m_ui->plotLevelMin->setValue(int(m_plot->levelMin()));
-    m_ui->plotLevelMax->setValue(int(m_plot->levelMax()));
-    m_ui->plotFMin->setValue(int(m_plot->fMin()));
-    m_ui->plotFMax->setValue(int(m_plot->fMax()));
+    // Truncated toward zero, as the spin boxes hold whole Hz and dB. The
+    // boxes set the plot's limits in turn: redraw once, at the end.
+    const double levelMin = m_plot->levelMin();
+    const double levelMax = m_plot->levelMax();
+    const double fMin = m_plot->fMin();
+    const double fMax = m_plot->fMax();
+    const bool replot = m_plot->replotEnabled();
+    m_plot->setReplotEnabled(false);
+    m_ui->plotLevelMin->setValue(int(levelMin));
+    m_ui->plotLevelMax->setValue(int(levelMax));
+    m_ui->plotFMin->setValue(int(fMin));
+    m_ui->plotFMax->setValue(int(fMax));
+    m_plot->setReplotEnabled(replot);
+    if (replot)
+        m_plot->replot();
 }
 
 void MainWindow::refreshPlot()
@@ -528,28 +719,51 @@ void MainWindow::refreshPlot()
 
 void MainWindow::saveConfigurationToDisk()
 {
-    // Writing the design to a file plugs in here with the design workflows.
+    if (!m_model)
+        return;
+    const DesignFile::Result r = DesignFile::save(m_model.get(), chooseFile(FileDialogKind::Save));
+    if (!r.ok())
+        showMessage(r.message);
 }
 
 void MainWindow::saveToDeviceSteppingStone()
 {
+    // The save reloads the design as saved; that reload keeps the imported
+    // target and measured curves.
     m_curveRetention = KeepTargetAndMeasuredCurves;
     saveConfigurationToDevice();
 }
 
 void MainWindow::loadConfigurationFromDevice()
 {
-    // Reading the design back from the amplifier plugs in here with the link.
+    const AmplifierLink::Result r = m_link.loadConfigurationFromDevice();
+    if (r.ok()) {
+        m_deviceConfigXml = r.designText;
+        m_loadingFromDevice = true;
+        applyConfiguration(m_deviceConfigXml);
+        m_loadingFromDevice = false;
+        if (isConnected())
+            showConnectionState(true);
+        return;
+    }
+    showMessages(r.messages);
+    showConnectionState(false);
 }
 
 void MainWindow::revertToLastSaved()
 {
-    // Restoring the saved values plugs in here with the design workflows.
+    if (!m_model)
+        return;
+    m_model->restoreAllSaved();
+    applyConfiguration(m_model->toXmlBytes());
 }
 
 void MainWindow::revertToFactorySettings()
 {
-    // Restoring the factory values plugs in here with the design workflows.
+    if (!m_model)
+        return;
+    m_model->restoreAllFactory();
+    applyConfiguration(m_model->toXmlBytes());
 }
 
 void MainWindow::newDesign()
@@ -582,32 +796,98 @@ void MainWindow::rightPolarityToggled(bool normal)
     setPolarityCaption(m_ui->rightPolarity, normal);
 }
 
-// The element slots refresh what depends on the element; writing it into a
-// connected amplifier plugs in with the link.
-void MainWindow::filterChanged(ElemFilter *)
+// Each element slot writes the element into a connected amplifier at once;
+// only filters and crossovers change what the plot shows.
+void MainWindow::filterChanged(ElemFilter *filter)
 {
     refreshPlot();
+    writeElement(filter);
 }
 
-void MainWindow::xovrChanged(ElemCrossover *)
+void MainWindow::xovrChanged(ElemCrossover *xovr)
 {
     refreshPlot();
+    writeElement(xovr);
 }
 
+// Mixers and multipliers reach the amplifier only with a save.
 void MainWindow::mixerChanged(ElemMixer2 *) {}
-void MainWindow::muxChanged(ElemMux2Way *) {}
-void MainWindow::volumeChanged(ElemVolumeCtrl *) {}
-void MainWindow::delayChanged(ElemDelay *) {}
-void MainWindow::polarityChanged(ElemPolaritySwitch *) {}
 void MainWindow::multiplierChanged(ElemMultiplier *) {}
-void MainWindow::limiterChanged(ElemLimiter *) {}
-void MainWindow::muteChanged(ElemMuteCtrl *) {}
-void MainWindow::sysChanged(ElemSystem *) {}
-void MainWindow::optiongroupChanged(ElemOptiongroup *) {}
+
+void MainWindow::muxChanged(ElemMux2Way *mux)
+{
+    writeElement(mux);
+}
+
+void MainWindow::volumeChanged(ElemVolumeCtrl *volume)
+{
+    writeElement(volume);
+}
+
+void MainWindow::delayChanged(ElemDelay *delay)
+{
+    writeElement(delay);
+}
+
+void MainWindow::polarityChanged(ElemPolaritySwitch *polarity)
+{
+    writeElement(polarity);
+}
+
+void MainWindow::limiterChanged(ElemLimiter *limiter)
+{
+    writeElement(limiter);
+}
+
+void MainWindow::muteChanged(ElemMuteCtrl *mute)
+{
+    writeElement(mute);
+}
+
+void MainWindow::sysChanged(ElemSystem *)
+{
+    if (!m_model)
+        return;
+    // Also while not connected: "SXVRBP" and the daisy-chain delays follow
+    // the chain settings in the design.
+    if (m_link.writeSystem(m_model.get()) == AmplifierLink::Status::ConnectionLost)
+        showCommError();
+}
+
+void MainWindow::optiongroupChanged(ElemOptiongroup *optiongroup)
+{
+    if (!optiongroup || !m_model)
+        return;
+    {
+        // Showing the selection must not submit it back.
+        const QSignalBlocker hold(m_ui->boxEqType);
+        const bool extended = optiongroup->selection() != 0;
+        m_ui->boxEqType->setText(extended ? QStringLiteral("Extended") : QStringLiteral("Normal"));
+        m_ui->boxEqType->setChecked(extended);
+    }
+
+    // Null when the selection indexes no option: nothing of an option is used then.
+    const ElemOption *option = optiongroup->selectedOption();
+    if (ElemFilterBank *box = CurveBanks::filterBank(option, QStringLiteral("SBOXEQ")))
+        showBankInTable(m_ui->boxEqTable, box);
+
+    const bool replot = m_plot && m_plot->replotEnabled();
+    if (m_plot)
+        m_plot->setReplotEnabled(false);
+    m_subCurveBanks = CurveBanks::sub(*m_model, m_developerMode);
+    m_curves->replaceEqCurvesKeepingState();
+    if (m_plot && replot) {
+        m_plot->setReplotEnabled(true);
+        m_plot->updateAllCurves();
+    }
+
+    if (option)
+        writeFrames(containerFrames(*option));
+}
 
 void MainWindow::debugChkBox(bool)
 {
-    // Submits the system controls' mapper once the bindings exist.
+    m_bindings->submit(ControlBindings::System);
 }
 
 void MainWindow::openLimiterDialog()
@@ -643,9 +923,13 @@ void MainWindow::delayUnitsChanged(int unit)
     m_ui->lblSubDelay->setText(caption);
     m_ui->lblLeftDelay->setText(caption);
     m_ui->lblRightDelay->setText(caption);
-    if (m_model)
-        m_model->setDelayUnit(unit);
-    // Re-binding the three delay controls in the new unit plugs in with the bindings.
+    if (!m_model)
+        return;
+    // The unit is a view preference kept with the design, where the delay
+    // editor reads it; the stored sample counts do not change.
+    m_model->setDelayUnit(unit);
+    if (m_appModel->root() == m_model.get())
+        m_bindings->rebindDelays(m_appModel, m_model.get());
 }
 
 void MainWindow::plotFMinChanged(int hz)
@@ -677,8 +961,16 @@ void MainWindow::plotChanged()
     refreshPlot();
 }
 
-void MainWindow::curveImported(QString, QString, const double *, const double *, int, QColor)
+void MainWindow::curveImported(QString curveType, QString channel, const double *freqArray,
+                               const double *levelArray, int npts, QColor)
 {
-    // Loading the points into the channel's target or measured curve plugs in
-    // here with the curves the design workflows create.
+    // The curve keeps its swatch colour; the dialog's colour is not used.
+    if (!m_plot)
+        return;
+    m_plot->setReplotEnabled(false);
+    m_curves->importCurve(curveType, channel, freqArray, levelArray, npts);
+    m_plot->updateAllCurves();
+    m_plot->setReplotEnabled(true);
+    m_plot->autoScale();
+    showPlotLimits();
 }

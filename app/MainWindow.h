@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AmplifierLink.h"
 #include "ConnectionIndicator.h"
 #include "CurveSwatchTable.h"
 
@@ -9,12 +10,14 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class AppModel;
 class ColorSwatch;
+class ControlBindings;
 class DaisyChainWidget;
-class EQPlotDataSource;
+class Elem;
 class ElemCrossover;
 class ElemDelay;
 class ElemFilter;
@@ -31,13 +34,14 @@ class ElemSystem;
 class ElemVolumeCtrl;
 class ImportCurveDialog;
 class MuxWidget;
+class PlotCurves;
 class PlotWidget;
 class QAction;
-class QCheckBox;
 class QMenu;
 class QMessageBox;
 class QPushButton;
 class QTableView;
+class QTimer;
 
 namespace Ui {
 class MainWindow;
@@ -49,8 +53,14 @@ class MainWindow;
 //
 // The window owns the current design and the item model over it; every
 // control edits the design through that model. Its slots are thin: they
-// route to the model, the plot and the helpers (ConnectionIndicator,
-// CurveBanks), which carry the logic and are tested without a window.
+// route to the model, the plot, the amplifier link and the helpers
+// (ControlBindings, PlotCurves, ModelAdaptation, DesignFile,
+// ConnectionIndicator, CurveBanks), which carry the logic.
+//
+// Every message goes through one place: by default the shared message box
+// (or, for a lost connection, a warning box), run modally; a test installs
+// a message sink instead to see the texts without blocking. File dialogs
+// can be replaced the same way.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -63,6 +73,16 @@ public:
         KeepTargetAndMeasuredCurves = 2, // "Save To Amplifier"
     };
 
+    // How a message is presented: in the shared message box, or in the
+    // warning box of a lost connection.
+    enum class MessageKind { Information, ConnectionLost };
+    // Receives every message instead of the boxes: the kind, the box title
+    // and the text. Returning makes the message dismissed.
+    using MessageSink = std::function<void(MessageKind kind, const QString &title, const QString &text)>;
+    enum class FileDialogKind { Open, Save };
+    // Gives the path the user chose (empty for a cancelled dialog).
+    using FileChooser = std::function<QString(FileDialogKind kind)>;
+
     static const char *const WindowTitle; // "Tamsu Quelmor 1.5"
     // The design shown whenever no amplifier is connected.
     static const char *const UnassignedDesignPath;
@@ -73,7 +93,9 @@ public:
     ~MainWindow() override;
 
     bool developerMode() const { return m_developerMode; }
-    bool isConnected() const { return m_connected; }
+    // An amplifier connection is open (from a successful connect until it ends).
+    bool isConnected() const { return m_link.isConnected(); }
+    const AmplifierLink &link() const { return m_link; }
     // The current design; null until the first successful load.
     ElemModel *design() const { return m_model.get(); }
     AppModel *appModel() const { return m_appModel; }
@@ -83,17 +105,35 @@ public:
     QPushButton *statusButton() const { return m_statusButton; }
     QMessageBox *messageBox() const { return m_messageBox.get(); }
     int curveRetention() const { return m_curveRetention; }
-    QChar firmwareVersion() const { return m_firmwareVersion; }
+    QChar firmwareVersion() const { return QLatin1Char(m_link.firmwareVersion()); }
+    PlotCurves *curves() const { return m_curves; }
+    ControlBindings *bindings() const { return m_bindings; }
+    const QList<ElemFilterBank *> &subCurveBanks() const { return m_subCurveBanks; }
+    const QList<ElemFilterBank *> &leftCurveBanks() const { return m_leftCurveBanks; }
+    const QList<ElemFilterBank *> &rightCurveBanks() const { return m_rightCurveBanks; }
+
+    // Null restores the boxes.
+    void setMessageSink(MessageSink sink) { m_messageSink = std::move(sink); }
+    // Null restores the file dialogs.
+    void setFileChooser(FileChooser chooser) { m_fileChooser = std::move(chooser); }
 
     // The indicator's presentation of a finished connection attempt or
     // device load: true shows "Connected!" and enables the device actions;
     // false ends the connection and shows the failed look.
     void showConnectionState(bool connected);
 
-    // Parses a design text and, on success, makes it the current design.
-    // Every failure is reported in the message box and leaves the current
-    // design, tables and plot as they were.
+    // Parses a design text and, on success, makes it the current design:
+    // version check, adaptation to a connected amplifier's model, curves,
+    // the whole-design write while connected, tables and control bindings.
+    // Every failure is reported and leaves the current design, tables, plot
+    // and amplifier as they were.
     void applyConfiguration(const QByteArray &text);
+
+    // Sends the whole design to a connected amplifier: the system settings
+    // (with the values derived from the daisy chain), then every element,
+    // then the elements of the selected option. A failed frame ends the
+    // connection (showCommError) and nothing more is sent.
+    void pushAllElements();
 
 public slots:
     // Connection (the amplifier link)
@@ -153,18 +193,23 @@ private:
     void assembleForm();
     void createSwatches();
 
-    // Sets the message box's text and runs it modally.
+    // Sets the message box's text and runs it modally (or hands it to the sink).
     void showMessage(const QString &text);
+    void showMessages(const QStringList &texts);
+    void showConnectionLostWarning();
+    QString chooseFile(FileDialogKind kind);
     void loadDesignFromPath(const QString &path);
-    // Makes a parsed design current: tables, EQ curves, plot ranges.
-    void installDesign(std::unique_ptr<ElemModel> design);
+    // The parts of a load after the design is installed: EQ tables and
+    // curves, control bindings.
+    void showEqTablesAndCurves();
+    void bindControls();
     void showBankInTable(QTableView *table, ElemFilterBank *bank);
-    EQPlotDataSource *createEqCurve(QList<ElemFilterBank *> *banks, CurveSwatchTable::Curve swatch,
-                                    QCheckBox *visibility);
-    void removeEqCurves();
     // Writes the plot's current limits into the four range spin boxes.
     void showPlotLimits();
     void refreshPlot();
+    // The live write of an element while connected; a failed frame ends the connection.
+    void writeElement(const Elem *elem);
+    void writeFrames(const QVector<SmbusFrame> &frames);
 
     std::unique_ptr<Ui::MainWindow> m_ui;
     const bool m_developerMode;
@@ -202,12 +247,12 @@ private:
     // No parent, so that it is centred on the screen like every other box.
     std::unique_ptr<QMessageBox> m_messageBox;
 
-    bool m_connected = false;
+    // The amplifier connection; its state is `connected`.
+    AmplifierLink m_link;
     QByteArray m_deviceConfigXml;
 
-    EQPlotDataSource *m_subEqCurve = nullptr;
-    EQPlotDataSource *m_leftEqCurve = nullptr;
-    EQPlotDataSource *m_rightEqCurve = nullptr;
+    ControlBindings *m_bindings = nullptr; // child of the window; the 20 mappers
+    PlotCurves *m_curves = nullptr;        // child of the window; the 15 curves
 
     ImportCurveDialog *m_importDialog = nullptr; // child of the window
     ColorSwatch *m_swatches[CurveSwatchTable::CurveCount] = {};
@@ -216,12 +261,14 @@ private:
     QPushButton *m_statusButton = nullptr;
     std::unique_ptr<ConnectionIndicator> m_indicator;
 
-    QString m_productString;
-    QString m_serialString;
-    QByteArray m_modelConfigXml;
-    QString m_modelDefaultPath;
+    // The firmware version, identity strings, model default path and model
+    // configuration of the last connect attempt are kept by m_link.
     bool m_loadingFromDevice = false;
-    QChar m_firmwareVersion = QLatin1Char('?');
     double m_supportedConfigVersion = 1.3;
     int m_curveRetention = RebuildAllCurves;
+
+    // The supervision chain: one single-shot timer, restarted by every run.
+    QTimer *m_supervisionTimer = nullptr;
+    MessageSink m_messageSink;
+    FileChooser m_fileChooser;
 };

@@ -1,6 +1,9 @@
 #include "AppStyle.h"
 #include "DeveloperMode.h"
 #include "MainWindow.h"
+#include "SimAmplifier.h"
+#include "SimBridge.h"
+#include "SimEnvironment.h"
 
 #include <QApplication>
 
@@ -10,6 +13,9 @@ int main(int argc, char *argv[])
     const bool developerMode = DeveloperMode::fromArguments(argc, argv);
     QApplication app(argc, argv);
     AppStyle::apply(app);
+    // The real bridge, or the simulated amplifier when TAMSU_SIMULATE is set
+    // (a state file that cannot be read leaves the simulation on a new part).
+    installBridgeBackendFromEnvironment();
     int status = 0;
     {
         // The window goes before the application object.
@@ -17,5 +23,8 @@ int main(int argc, char *argv[])
         window.show();
         status = app.exec();
     }
+    // The simulated amplifier keeps its memory for the next run.
+    if (std::shared_ptr<SimBridge> sim = installedSimBridge())
+        sim->amplifier().saveState();
     return status;
 }

@@ -6,6 +6,7 @@
 #include "EQTableDelegate.h"
 #include "ElemFilterBank.h"
 #include "ElemModel.h"
+#include "ElemMux2Way.h"
 #include "ElemOption.h"
 #include "MainWindow.h"
 #include "MuxWidget.h"
@@ -472,8 +473,9 @@ void TestMainWindow::comboItems()
         for (int i = 0; i < combo->count(); ++i)
             texts << combo->itemText(i);
         QCOMPARE(texts, items);
-        QCOMPARE(combo->currentIndex(), 0);
     }
+    // The window's crossover combo boxes show the design's alignments by now.
+    QCOMPARE(m_bareForm->findChild<QComboBox *>(name)->currentIndex(), 0);
 }
 
 void TestMainWindow::formButtons_data()
@@ -711,7 +713,11 @@ void TestMainWindow::componentsPlaced()
     auto *bypass = m_window->findChild<MuxWidget *>();
     QVERIFY(bypass);
     QCOMPARE(bypass->text(), QStringLiteral("Enable"));
-    QVERIFY(!bypass->isChecked());
+    // Bound to the limiter bypass selector of the design by the first load.
+    const ElemGroup *muxes = m_window->design()->mux2ways();
+    const auto *slimbp = static_cast<const ElemMux2Way *>(muxes->at(muxes->indexOfName(QStringLiteral("SLIMBP"))));
+    QVERIFY(slimbp);
+    QCOMPARE(bypass->channel(), slimbp->channel() == 1 ? 1 : 2);
     auto *placeHolder = child<QLayout>(m_window.get(), "slimBPPlaceHolder");
     QVERIFY(placeHolder && placeHolder->indexOf(bypass) >= 0);
 
@@ -757,8 +763,9 @@ void TestMainWindow::plotRangesFollowThePlot()
 {
     PlotWidget *plot = m_window->plot();
     QVERIFY(plot);
-    // Sub, Left and Right EQ curves; only the Sub curve is shown at start.
-    QCOMPARE(plot->sourceCurveCount(), 3);
+    // Three EQ curves, and the target, measured and difference curves of
+    // the four channels.
+    QCOMPARE(plot->sourceCurveCount(), 15);
     auto value = [this](const char *name) { return child<QSpinBox>(m_window.get(), name)->value(); };
     QCOMPARE(value("plotFMin"), int(plot->fMin()));
     QCOMPARE(value("plotFMax"), int(plot->fMax()));
@@ -822,8 +829,8 @@ void TestMainWindow::newDesignReplacesTheDesign()
     QVERIFY(window.design() != first);
     QCOMPARE(window.appModel()->root(), window.design());
     QCOMPARE(window.curveRetention(), int(MainWindow::KeepTargetCurves));
-    // The plot is kept and holds the three new EQ curves only.
-    QCOMPARE(window.plot()->sourceCurveCount(), 3);
+    // The plot is kept and holds each of the fifteen curves once.
+    QCOMPARE(window.plot()->sourceCurveCount(), 15);
     // The new design is shown in the unit already chosen.
     QCOMPARE(window.design()->delayUnit(), 2);
     // The tables show the new design's banks, each with one delegate.

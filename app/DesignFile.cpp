@@ -1,0 +1,45 @@
+#include "DesignFile.h"
+
+#include "ElemModel.h"
+
+#include <QSaveFile>
+
+namespace {
+
+const char *const NoFileNameMessage = "ERROR! No filename specified.";
+const char *const CannotOpenMessage = "ERROR! Could not open file for writing. Please try again...";
+const char *const WriteFailedMessage = "ERROR! Write file to disk failed. Please try again...";
+
+DesignFile::Result failure(DesignFile::Status status, const char *message)
+{
+    DesignFile::Result r;
+    r.status = status;
+    r.message = QLatin1String(message);
+    return r;
+}
+
+} // namespace
+
+DesignFile::Result DesignFile::save(ElemModel *design, const QString &path)
+{
+    if (path.isEmpty())
+        return failure(Status::NoFileName, NoFileNameMessage);
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return failure(Status::CannotOpen, CannotOpenMessage);
+
+    // 8-bit text: the writer escapes everything beyond ASCII.
+    const QByteArray text = design->toXmlBytes();
+    if (file.write(text) != text.size()) {
+        file.cancelWriting();
+        return failure(Status::WriteFailed, WriteFailedMessage);
+    }
+    // commit() flushes, syncs and renames over the old file; if any of that
+    // fails the temporary file is removed and the old file stays.
+    if (!file.commit())
+        return failure(Status::WriteFailed, WriteFailedMessage);
+
+    design->commitAll();
+    return Result();
+}

@@ -1,0 +1,168 @@
+#pragma once
+
+// The real main window in front of the simulated bridge and amplifier, with
+// every message and file dialog captured instead of shown, for the window's
+// end-to-end tests.
+
+#include "ConnectionDialog.h"
+#include "DesignConverter.h"
+#include "DesignLoader.h"
+#include "DspEncoding.h"
+#include "ElemModel.h"
+#include "HidBackend.h"
+#include "MainWindow.h"
+#include "SimBridge.h"
+#include "SimHidBackend.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+struct ShownMessage {
+    MainWindow::MessageKind kind;
+    QString title;
+    QString text;
+};
+
+class WindowRig
+{
+public:
+    // A product string naming a model makes the amplifier that model.
+    explicit WindowRig(const QString &product = QStringLiteral("Tamsu KX20 Subwoofer"),
+                       const QString &serial = QStringLiteral("SIM00001"), bool developerMode = false)
+        : bridge(std::make_shared<SimBridge>(product, serial))
+    {
+        backend = SimHidBackend::install(bridge);
+        window = std::make_unique<MainWindow>(developerMode);
+        window->setMessageSink([this](MainWindow::MessageKind kind, const QString &title, const QString &text) {
+            messages.append({kind, title, text});
+        });
+        window->setFileChooser([this](MainWindow::FileDialogKind kind) {
+            dialogsAsked.append(kind);
+            return nextPath;
+        });
+    }
+
+    ~WindowRig()
+    {
+        window.reset();
+        HidBackend::install(nullptr);
+    }
+
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const ShownMessage &m : messages)
+            out << m.text;
+        return out;
+    }
+
+    // The connection dialog waiting for a choice, or null.
+    ConnectionDialog *dialog() const
+    {
+        for (ConnectionDialog *d : window->findChildren<ConnectionDialog *>()) {
+            if (d->isVisible())
+                return d;
+        }
+        return nullptr;
+    }
+
+    bool connect()
+    {
+        window->connectToDevice();
+        return dialog() != nullptr;
+    }
+
+    // Connects and answers the dialog with its PUSH or PULL button.
+    bool connectAnd(const char *buttonName)
+    {
+        if (!connect())
+            return false;
+        auto *button = dialog()->findChild<QPushButton *>(QLatin1String(buttonName));
+        if (!button)
+            return false;
+        button->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return window->isConnected();
+    }
+    bool connectAndPush() { return connectAnd("pushButton"); }
+    bool connectAndPull() { return connectAnd("pullButton"); }
+
+    // Every SMBus write since the transcript was last cleared, each as the
+    // target address followed by the bytes.
+    QList<QByteArray> writes() const
+    {
+        QList<QByteArray> out;
+        for (const SimTransfer &t : bridge->transcript()) {
+            if (t.kind == SimTransfer::Kind::Write)
+                out << QByteArray(1, char(t.address)) + t.bytes;
+        }
+        return out;
+    }
+
+    void clearTraffic()
+    {
+        bridge->clearTranscript();
+        messages.clear();
+    }
+
+    template <typename T>
+    T *control(const char *name) const
+    {
+        return window->findChild<T *>(QLatin1String(name));
+    }
+
+    std::shared_ptr<SimBridge> bridge;
+    std::shared_ptr<SimHidBackend> backend;
+    std::unique_ptr<MainWindow> window;
+    QList<ShownMessage> messages;
+    QList<MainWindow::FileDialogKind> dialogsAsked;
+    // What the next file dialog answers (empty: cancelled).
+    QString nextPath;
+};
+
+// Frames as WindowRig::writes() lists them.
+inline QList<QByteArray> asWrites(const QVector<SmbusFrame> &frames)
+{
+    QList<QByteArray> out;
+    for (const SmbusFrame &f : frames)
+        out << QByteArray(1, char(f.target)) + f.bytes;
+    return out;
+}
+
+inline QString builtInPath(const char *model)
+{
+    return QStringLiteral(":/qrc_resources/tamsu-%1-default-config-1.3.pf3").arg(QLatin1String(model));
+}
+
+// A built-in design file as it is stored.
+inline QByteArray builtInFile(const char *model)
+{
+    initDesignResources();
+    QFile file(builtInPath(model));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The text with every <tag>...</tag> holding `value` instead.
+inline QByteArray withTag(const QByteArray &text, const char *tag, const QString &value)
+{
+    QString s = QString::fromLatin1(text);
+    const QString t = QLatin1String(tag);
+    s.replace(QRegularExpression(QStringLiteral("<%1>[^<]*</%1>").arg(t)),
+              QStringLiteral("<%1>%2</%1>").arg(t, value));
+    return s.toLatin1();
+}
+
+inline QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = QDir(dir.path()).filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}

@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# The whole job through the real program in a real X window under Xvfb, with
+# the simulated amplifier: load a design file, connect, push it into the
+# amplifier, exit, all through the window's own menus and dialogs (mouse and
+# keyboard via xdotool). Then `tamsu-cli pull` on the same amplifier state
+# must return the design that was pushed, exactly as `tamsu-cli push` of the
+# same file leaves it.
+# Usage: smoke_push_xvfb.sh <path of tamsu-quelmor> <path of tamsu-cli>
+# Exit status: 0 passed, 1 failed, 77 skipped (no xvfb-run on this machine).
+set -u
+
+program=${1:?usage: smoke_push_xvfb.sh <program> <cli>}
+cli=${2:?usage: smoke_push_xvfb.sh <program> <cli>}
+
+if ! command -v xvfb-run >/dev/null 2>&1; then
+  echo "SKIP: xvfb-run is not installed, so there is no X server to start the program in"
+  exit 77
+fi
+if ! command -v xdotool >/dev/null 2>&1; then
+  echo "FAIL: xdotool is needed to drive the window"
+  exit 1
+fi
+for tool in "$program" "$cli"; do
+  if [ ! -x "$tool" ]; then
+    echo "FAIL: no program at $tool"
+    exit 1
+  fi
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The amplifier: a KX20 with a new (erased) memory.
+export TAMSU_SIMULATE="Tamsu KX20 Subwoofer"
+export TAMSU_SIMULATE_SERIAL="SMOKE0001"
+state="$work/amplifier.state"
+
+# The design to push: the KX20 default with the Sub crossover at 110 Hz, so
+# that what comes back cannot be a default design.
+design="$work/smoke-design.pf3"
+"$cli" convert :/qrc_resources/tamsu-kx20-default-config-1.3.pf3 \
+  | sed -e '0,/<freq>80<\/freq>/s//<freq>110<\/freq>/' >"$design"
+if ! grep -q '<freq>110</freq>' "$design"; then
+  echo "FAIL: could not prepare the design file"
+  exit 1
+fi
+
+if TAMSU_SIMULATE_STATE="$state" "$cli" pull >/dev/null 2>&1; then
+  echo "FAIL: a new amplifier already holds a design"
+  exit 1
+fi
+
+export SMOKE_PROGRAM="$program" SMOKE_DESIGN="$design" SMOKE_STATE="$state"
+# Under an AddressSanitizer build the session libraries of a real X window
+# report leaks of their own when the program ends normally.
+export SMOKE_LSAN="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan-x11-session.supp"
+# shellcheck disable=SC2016
+xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
+  set -u
+  # A real X window, and the toolkit'"'"'s own file dialog.
+  export QT_QPA_PLATFORM=xcb
+  export QT_QPA_PLATFORMTHEME=
+  export TAMSU_SIMULATE_STATE="$SMOKE_STATE"
+  LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}$SMOKE_LSAN" "$SMOKE_PROGRAM" &
+  pid=$!
+
+  fail() {
+    echo "FAIL: $1"
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    exit 1
+  }
+  # Titles are matched as a whole: xdotool matches case-insensitive
+  # substrings, and Qt has helper windows with similar names.
+  find_window() {
+    timeout 20 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1
+  }
+  wait_gone() {
+    for _ in $(seq 1 100); do
+      [ -z "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ] && return 0
+      sleep 0.1
+    done
+    return 1
+  }
+  # There is no window manager: the window sits at the top left and the
+  # menu bar starts at its top left corner. A click opens "File"; arrow keys
+  # move through its items and to the next menus.
+  open_file_menu() {
+    xdotool mousemove --window "$window" 15 10 click 1
+    sleep 0.5
+  }
+
+  window=$(find_window "^Tamsu Quelmor 1\.5$")
+  [ -n "$window" ] || fail "no visible window \"Tamsu Quelmor 1.5\""
+  sleep 0.5
+
+  # File > Load From Disk (the second item).
+  open_file_menu
+  xdotool key Down Down Return
+  dialog=$(find_window "^Select File\.\.\.$")
+  [ -n "$dialog" ] || fail "no file dialog \"Select File...\""
+  sleep 0.3
+  xdotool type --delay 5 "$SMOKE_DESIGN"
+  xdotool key Return
+  wait_gone "^Select File\.\.\.$" || fail "the file dialog stayed open"
+  sleep 0.3
+
+  # Connection > Connect To Amplifier (the next menu, first item).
+  open_file_menu
+  xdotool key Right Return
+  dialog=$(find_window "^Connect to Amplifier\.\.\.$")
+  [ -n "$dialog" ] || fail "no dialog \"Connect to Amplifier...\" after connecting"
+  sleep 0.3
+  # The PUSH button has the focus.
+  xdotool key Return
+  wait_gone "^Connect to Amplifier\.\.\.$" || fail "the connection dialog stayed open"
+  # Any message box now would be an error of the push.
+  sleep 0.5
+  if [ -n "$(xdotool search --onlyvisible --name "^Tamsu Quelmor 1\.5$" | grep -v "^$window$")" ]; then
+    fail "a message box appeared after the push"
+  fi
+
+  # File > Exit (the last item).
+  open_file_menu
+  xdotool key Up Return
+  for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "the program did not end after File > Exit"
+  wait "$pid"
+  status=$?
+  [ "$status" -eq 0 ] || { echo "FAIL: the program ended with status $status"; exit 1; }
+  echo "window: loaded, connected, pushed and exited"
+' || exit 1
+
+if ! TAMSU_SIMULATE_STATE="$state" "$cli" pull >"$work/pulled.pf3" 2>"$work/pull.err"; then
+  echo "FAIL: tamsu-cli pull after the push from the window: $(cat "$work/pull.err")"
+  exit 1
+fi
+if ! grep -q '<model>KX20</model>' "$work/pulled.pf3" || ! grep -q '<freq>110</freq>' "$work/pulled.pf3"; then
+  echo "FAIL: the pulled design is not the pushed one"
+  exit 1
+fi
+
+# The same file pushed by the command-line tool into another new amplifier.
+reference="$work/reference.state"
+if ! TAMSU_SIMULATE_STATE="$reference" "$cli" push "$design" 2>"$work/push.err"; then
+  echo "FAIL: tamsu-cli push of the same design: $(cat "$work/push.err")"
+  exit 1
+fi
+TAMSU_SIMULATE_STATE="$reference" "$cli" pull >"$work/reference.pf3" || exit 1
+if ! cmp -s "$work/pulled.pf3" "$work/reference.pf3"; then
+  echo "FAIL: the window pushed another design than tamsu-cli push of the same file:"
+  diff "$work/reference.pf3" "$work/pulled.pf3" | head -n 20
+  exit 1
+fi
+echo "PASS: tamsu-cli pull returns the design the window pushed"

@@ -1,0 +1,548 @@
+// The amplifier connection as the window runs it, against the simulated
+// bridge and amplifier: connecting with model recognition and every refusal,
+// the push-or-pull dialog, supervision, and the ways a connection is lost
+// (cable, power, a target that stops acknowledging), each ending with the
+// right messages, indicator and actions and leaving the design in memory as
+// it was.
+#include "WindowRig.h"
+
+#include "AppModel.h"
+#include "ConnectionIndicator.h"
+#include "DeviceImage.h"
+#include "ElemGroup.h"
+#include "ElemMux2Way.h"
+#include "ElemVolumeCtrl.h"
+#include "Messages.h"
+#include "ProjectReader.h"
+
+#include <QAction>
+#include <QDoubleSpinBox>
+#include <QTimer>
+
+namespace {
+
+using Fault = SimBridge::Fault;
+using Kind = MainWindow::MessageKind;
+
+const QStringList DeviceActions{"disconnectAction", "firmwareAction", "saveToDeviceAction", "loadFromDeviceAction"};
+
+ElemVolumeCtrl *volume(const ElemModel *design, const char *name)
+{
+    const ElemGroup *group = design->volumectrls();
+    return static_cast<ElemVolumeCtrl *>(group->at(group->indexOfName(QLatin1String(name))));
+}
+
+// The design stored in the simulated EEPROM, converted as a pull converts it.
+QByteArray storedDesignText(SimAmplifier &amp)
+{
+    const quint32 length = DeviceImage::lengthWord(amp.eeprom(DeviceImage::StoredDesignAddress, 4));
+    if (length > DeviceImage::MaxStoredLength)
+        return QByteArray();
+    QByteArray text;
+    if (!DeviceImage::uncompressDesign(amp.eeprom(DeviceImage::StoredDesignAddress + 4, int(length)), &text))
+        return QByteArray();
+    return DesignConverter::convertText(text).text;
+}
+
+QByteArray written(const QByteArray &designText)
+{
+    ElemModel model;
+    ProjectReader reader;
+    return reader.read(designText, &model) ? model.toXmlBytes() : QByteArray();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(SimBridge::Fault)
+
+class TestConnection : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void connectRecognisesTheModel_data();
+    void connectRecognisesTheModel();
+    void connectRefused_data();
+    void connectRefused();
+
+    void pushThroughTheDialog();
+    void pullThroughTheDialog();
+    void pullOfAnEmptyAmplifierFails();
+    void closingTheDialog_data();
+    void closingTheDialog();
+    void disconnectAndFirmwareVersion();
+
+    void supervision_data();
+    void supervision();
+    void supervisionWhileNotConnected();
+    void liveEditAfterTheCableIsPulled();
+    void lossInTheMiddleOfASave_data();
+    void lossInTheMiddleOfASave();
+    void noAcknowledgeDuringTheWholeDesignWrite_data();
+    void noAcknowledgeDuringTheWholeDesignWrite();
+
+private:
+    static void verifyNotConnectedLook(WindowRig &rig, const char *style);
+    static void verifyActions(WindowRig &rig, bool connected);
+};
+
+void TestConnection::initTestCase()
+{
+    QLocale::setDefault(QLocale::c());
+}
+
+void TestConnection::verifyNotConnectedLook(WindowRig &rig, const char *style)
+{
+    QPushButton *status = rig.window->statusButton();
+    QCOMPARE(status->styleSheet(), QLatin1String(style));
+    QCOMPARE(status->toolTip(), QStringLiteral("Not Connected."));
+    QVERIFY(!rig.window->isConnected());
+}
+
+void TestConnection::verifyActions(WindowRig &rig, bool connected)
+{
+    QCOMPARE(rig.control<QAction>("connectAction")->isEnabled(), !connected);
+    for (const QString &name : DeviceActions)
+        QVERIFY2(rig.control<QAction>(qPrintable(name))->isEnabled() == connected, qPrintable(name));
+}
+
+// --- connecting -------------------------------------------------------------------------
+
+void TestConnection::connectRecognisesTheModel_data()
+{
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("resource");
+    QTest::addColumn<QString>("effectiveProduct");
+
+    QTest::newRow("KX20") << "Tamsu KX20 Subwoofer" << "SIM00001" << "KX20" << builtInPath("kx20")
+                          << "Tamsu KX20 Subwoofer";
+    QTest::newRow("KX30") << "Tamsu KX30" << "SIM00001" << "KX30" << builtInPath("kx30") << "Tamsu KX30";
+    QTest::newRow("Tolmar7") << "Tolmar7 Amp" << "SIM00001" << "Tolmar7" << builtInPath("tolmar7") << "Tolmar7 Amp";
+    QTest::newRow("unknown product") << "Simulated Amplifier" << "SIM00001" << "???" << builtInPath("unassigned")
+                                     << "Simulated Amplifier";
+    QTest::newRow("case matters in the product") << "tamsu kx20" << "SIM00001" << "???"
+                                                 << builtInPath("unassigned") << "tamsu kx20";
+    QTest::newRow("KX20 wins over KX30") << "KX30/KX20" << "SIM00001" << "KX20" << builtInPath("kx20")
+                                         << "KX30/KX20";
+    QTest::newRow("serial word, lower case") << "Tamsu KX20" << "bejadzfx-KX30xyz" << "KX30" << builtInPath("kx30")
+                                             << "KX30xyz";
+    QTest::newRow("second serial word") << "Tamsu KX20" << "HiKhNuCrH-Tolmar7 B" << "Tolmar7"
+                                        << builtInPath("tolmar7") << "Tolmar7 B";
+}
+
+void TestConnection::connectRecognisesTheModel()
+{
+    QFETCH(QString, product);
+    QFETCH(QString, serial);
+    QFETCH(QString, label);
+    QFETCH(QString, resource);
+    QFETCH(QString, effectiveProduct);
+
+    WindowRig rig(product, serial);
+    QVERIFY(rig.connect());
+    QVERIFY(rig.messages.isEmpty());
+    QVERIFY(rig.window->isConnected());
+    QCOMPARE(rig.window->link().productString(), effectiveProduct);
+    QCOMPARE(rig.window->link().modelDefaultPath(), resource);
+
+    // Identified, not yet connected: the label in the indicator's own colour.
+    QPushButton *status = rig.window->statusButton();
+    QCOMPARE(status->styleSheet(), QLatin1String(ConnectionIndicator::IdentifiedStyle));
+    QCOMPARE(status->text(), label);
+    QCOMPARE(status->toolTip(), QStringLiteral("Not Connected."));
+
+    ConnectionDialog *dialog = rig.dialog();
+    QVERIFY(dialog->isModal());
+    QCOMPARE(dialog->parent(), rig.window.get());
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Connect to Amplifier..."));
+    QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("pushButton"))->text(),
+             QStringLiteral("PUSH Settings into Amplifier"));
+    QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("pullButton"))->text(),
+             QStringLiteral("PULL Settings from Amplifier"));
+
+    // The DSP got exactly the four bypass selectors of the shown design, on channel 2.
+    QList<QByteArray> expected;
+    const ElemGroup *muxes = rig.window->design()->mux2ways();
+    for (const char *name : {"SUDBP", "LFUDBP", "LUDBP", "RUDBP"}) {
+        const auto *mux = static_cast<const ElemMux2Way *>(muxes->at(muxes->indexOfName(QLatin1String(name))));
+        QVERIFY(mux);
+        expected << QByteArray::fromHex("68") + char(mux->i2cAddr()) + QByteArray::fromHex("00000002");
+    }
+    QList<QByteArray> dspWrites;
+    for (const QByteArray &w : rig.writes()) {
+        if (quint8(w.at(0)) == DSP_ADDRESS)
+            dspWrites << w;
+    }
+    QCOMPARE(dspWrites, expected);
+}
+
+enum class Refusal { Unplugged, TwoBridges, Standby, SwitchedOff, AlreadyConnected };
+Q_DECLARE_METATYPE(Refusal)
+
+void TestConnection::connectRefused_data()
+{
+    QTest::addColumn<Refusal>("setup");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("no bridge") << Refusal::Unplugged << QStringList{Messages::NoBridgeFound};
+    QTest::newRow("two bridges: nothing shown") << Refusal::TwoBridges << QStringList();
+    QTest::newRow("amplifier in standby") << Refusal::Standby << QStringList{Messages::AmplifierOffAtConnect};
+    QTest::newRow("amplifier switched off") << Refusal::SwitchedOff << QStringList{Messages::AmplifierOffAtConnect};
+    QTest::newRow("already connected") << Refusal::AlreadyConnected << QStringList{Messages::AlreadyConnected};
+}
+
+void TestConnection::connectRefused()
+{
+    QFETCH(Refusal, setup);
+    QFETCH(QStringList, expected);
+
+    WindowRig rig;
+    ElemModel *design = rig.window->design();
+    switch (setup) {
+    case Refusal::Unplugged: rig.bridge->unplug(); break;
+    case Refusal::TwoBridges: rig.backend->setAttachedCount(2); break;
+    case Refusal::Standby: rig.bridge->amplifier().setPower(SimAmplifier::Power::Standby); break;
+    case Refusal::SwitchedOff: rig.bridge->amplifier().setPower(SimAmplifier::Power::Off); break;
+    case Refusal::AlreadyConnected:
+        QVERIFY(rig.connectAndPush());
+        design = rig.window->design();
+        break;
+    }
+    rig.clearTraffic();
+
+    rig.window->connectToDevice();
+    QCOMPARE(rig.texts(), expected);
+    QCOMPARE(rig.window->design(), design);
+    QVERIFY(!rig.dialog());
+    if (setup == Refusal::AlreadyConnected) {
+        QVERIFY(rig.window->isConnected());
+        QVERIFY(rig.writes().isEmpty());
+        return;
+    }
+    verifyNotConnectedLook(rig, ConnectionIndicator::NotConnectedStyle);
+    QVERIFY(rig.window->statusButton()->text().isEmpty());
+    verifyActions(rig, false);
+    if (setup == Refusal::TwoBridges)
+        QVERIFY(rig.bridge->transcript().isEmpty());
+
+    if (setup == Refusal::Standby || setup == Refusal::SwitchedOff) {
+        // The bridge was closed again: once the amplifier is on, connecting works.
+        rig.bridge->amplifier().setPower(SimAmplifier::Power::On);
+        QVERIFY(rig.connect());
+    }
+}
+
+// --- push, pull, the dialog ----------------------------------------------------------------
+
+void TestConnection::pushThroughTheDialog()
+{
+    WindowRig rig;
+    QCOMPARE(rig.window->design()->system()->model(), QStringLiteral("Unassigned"));
+    QVERIFY(rig.connectAndPush());
+    QVERIFY2(rig.messages.isEmpty(), qPrintable(rig.texts().join('\n')));
+
+    QPushButton *status = rig.window->statusButton();
+    QCOMPARE(status->styleSheet(), QLatin1String(ConnectionIndicator::ConnectedStyle));
+    QCOMPARE(status->toolTip(), QStringLiteral("Connected!"));
+    QCOMPARE(status->text(), QStringLiteral("KX20"));
+    verifyActions(rig, true);
+    QVERIFY(rig.window->findChildren<ConnectionDialog *>().isEmpty());
+
+    // The design shown is the one saved: the unassigned design took the
+    // amplifier model's identity, and the amplifier holds exactly it.
+    QCOMPARE(rig.window->design()->system()->model(), QStringLiteral("KX20"));
+    const QByteArray stored = storedDesignText(rig.bridge->amplifier());
+    QVERIFY(!stored.isEmpty());
+    QCOMPARE(written(stored), rig.window->design()->toXmlBytes());
+}
+
+void TestConnection::pullThroughTheDialog()
+{
+    WindowRig rig;
+    std::unique_ptr<ElemModel> kx20 = DesignLoader::loadDesign(builtInPath("kx20")).model;
+    volume(kx20.get(), "SVOL")->setLevel(SavedSlot, -2.0);
+    rig.bridge->amplifier().setEeprom(DeviceImage::StoredDesignAddress,
+                                      DeviceImage::storedDesign(kx20->toXmlBytes()));
+
+    QVERIFY(rig.connectAndPull());
+    QVERIFY2(rig.messages.isEmpty(), qPrintable(rig.texts().join('\n')));
+    QCOMPARE(rig.window->statusButton()->styleSheet(), QLatin1String(ConnectionIndicator::ConnectedStyle));
+    verifyActions(rig, true);
+    QCOMPARE(rig.window->design()->toXmlBytes(), kx20->toXmlBytes());
+    QCOMPARE(rig.control<QDoubleSpinBox>("subLevelDB")->value(), -2.0);
+}
+
+void TestConnection::pullOfAnEmptyAmplifierFails()
+{
+    // A new part: the EEPROM is erased, so there is no stored design.
+    WindowRig rig;
+    ElemModel *design = rig.window->design();
+    const QByteArray before = design->toXmlBytes();
+    QVERIFY(!rig.connectAndPull());
+    QCOMPARE(rig.texts(), QStringList{Messages::LoadingFromDeviceFailed});
+    verifyNotConnectedLook(rig, ConnectionIndicator::ReadFailedStyle);
+    verifyActions(rig, false);
+    QCOMPARE(rig.window->design(), design);
+    QCOMPARE(design->toXmlBytes(), before);
+}
+
+void TestConnection::closingTheDialog_data()
+{
+    QTest::addColumn<bool>("closeButton");
+    QTest::newRow("window close button ends the connection") << true;
+    QTest::newRow("Escape leaves it open, no choice made") << false;
+}
+
+void TestConnection::closingTheDialog()
+{
+    QFETCH(bool, closeButton);
+    WindowRig rig;
+    const QByteArray before = rig.window->design()->toXmlBytes();
+    QVERIFY(rig.connect());
+    rig.clearTraffic();
+
+    ConnectionDialog *dialog = rig.dialog();
+    if (closeButton)
+        dialog->close();
+    else
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QVERIFY(rig.window->findChildren<ConnectionDialog *>().isEmpty());
+    QVERIFY(rig.messages.isEmpty());
+    QVERIFY(rig.writes().isEmpty());
+    QCOMPARE(rig.window->design()->toXmlBytes(), before);
+    QCOMPARE(rig.window->isConnected(), !closeButton);
+    QPushButton *status = rig.window->statusButton();
+    if (closeButton) {
+        verifyNotConnectedLook(rig, ConnectionIndicator::NotConnectedStyle);
+        QVERIFY(status->text().isEmpty());
+    } else {
+        QCOMPARE(status->styleSheet(), QLatin1String(ConnectionIndicator::IdentifiedStyle));
+        QCOMPARE(status->text(), QStringLiteral("KX20"));
+    }
+}
+
+void TestConnection::disconnectAndFirmwareVersion()
+{
+    WindowRig rig;
+    rig.bridge->amplifier().setModernController('D');
+    QVERIFY(rig.connectAndPush());
+    rig.window->showFirmwareVersion();
+    QCOMPARE(rig.texts(), QStringList{QStringLiteral("Firmware Version 'D'           ")});
+
+    rig.control<QAction>("disconnectAction")->trigger();
+    verifyNotConnectedLook(rig, ConnectionIndicator::NotConnectedStyle);
+    QVERIFY(rig.window->statusButton()->text().isEmpty());
+    verifyActions(rig, false);
+
+    // Edits are no longer sent.
+    rig.clearTraffic();
+    const int edited = volume(rig.window->design(), "SVOL")->levelWholeDb() + 2;
+    rig.control<QDoubleSpinBox>("subLevelDB")->setValue(edited);
+    QCOMPARE(volume(rig.window->design(), "SVOL")->levelWholeDb(), edited);
+    QVERIFY(rig.bridge->transcript().isEmpty());
+    QVERIFY(rig.messages.isEmpty());
+}
+
+// --- supervision and loss -------------------------------------------------------------------
+
+enum class Trouble { None, CableOut, SwitchedOff, Standby };
+Q_DECLARE_METATYPE(Trouble)
+
+void TestConnection::supervision_data()
+{
+    QTest::addColumn<Trouble>("trouble");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("healthy") << Trouble::None << QStringList();
+    QTest::newRow("cable pulled") << Trouble::CableOut << QStringList{Messages::SupervisionBridgeGone};
+    QTest::newRow("amplifier switched off") << Trouble::SwitchedOff
+                                            << QStringList{Messages::SupervisionAmplifierOff};
+    QTest::newRow("amplifier in standby") << Trouble::Standby << QStringList{Messages::SupervisionAmplifierOff};
+}
+
+void TestConnection::supervision()
+{
+    QFETCH(Trouble, trouble);
+    QFETCH(QStringList, expected);
+
+    WindowRig rig;
+    QVERIFY(rig.connectAndPush());
+    const ElemModel *design = rig.window->design();
+    const QByteArray before = design->toXmlBytes();
+    rig.clearTraffic();
+    switch (trouble) {
+    case Trouble::None: break;
+    case Trouble::CableOut: rig.bridge->unplug(); break;
+    case Trouble::SwitchedOff: rig.bridge->amplifier().setPower(SimAmplifier::Power::Off); break;
+    case Trouble::Standby: rig.bridge->amplifier().setPower(SimAmplifier::Power::Standby); break;
+    }
+
+    rig.window->backgroundProcess();
+    QCOMPARE(rig.texts(), expected);
+    for (const ShownMessage &m : qAsConst(rig.messages))
+        QCOMPARE(m.kind, Kind::Information);
+    QCOMPARE(rig.window->design(), design);
+    QCOMPARE(design->toXmlBytes(), before);
+    if (trouble == Trouble::None) {
+        QVERIFY(rig.window->isConnected());
+        QCOMPARE(rig.window->statusButton()->styleSheet(), QLatin1String(ConnectionIndicator::ConnectedStyle));
+    } else {
+        verifyNotConnectedLook(rig, ConnectionIndicator::NotConnectedStyle);
+        QVERIFY(rig.window->statusButton()->text().isEmpty());
+        verifyActions(rig, false);
+    }
+    // The chain goes on either way.
+    auto *timer = rig.window->findChild<QTimer *>(QStringLiteral("supervisionTimer"));
+    QVERIFY(timer && timer->isActive() && timer->isSingleShot());
+    QCOMPARE(timer->interval(), 2000);
+}
+
+void TestConnection::supervisionWhileNotConnected()
+{
+    WindowRig rig;
+    auto *timer = rig.window->findChild<QTimer *>(QStringLiteral("supervisionTimer"));
+    QVERIFY(timer && timer->isActive());
+    QCOMPARE(timer->interval(), 5000);
+    rig.window->backgroundProcess();
+    QVERIFY(rig.bridge->transcript().isEmpty());
+    QVERIFY(rig.messages.isEmpty());
+    QCOMPARE(timer->interval(), 2000);
+}
+
+void TestConnection::liveEditAfterTheCableIsPulled()
+{
+    WindowRig rig;
+    QVERIFY(rig.connectAndPush());
+    rig.clearTraffic();
+    rig.bridge->unplug();
+
+    auto *level = rig.control<QDoubleSpinBox>("subLevelDB");
+    const int edited = volume(rig.window->design(), "SVOL")->levelWholeDb() - 3;
+    level->setValue(edited);
+    QCOMPARE(rig.messages.size(), 1);
+    QCOMPARE(rig.messages.at(0).kind, Kind::ConnectionLost);
+    QCOMPARE(rig.messages.at(0).title, QStringLiteral("ERROR!"));
+    QCOMPARE(rig.messages.at(0).text, QStringLiteral("Connection lost! Please check cables and try again."));
+    verifyNotConnectedLook(rig, ConnectionIndicator::NotConnectedStyle);
+    QVERIFY(rig.window->statusButton()->text().isEmpty());
+    verifyActions(rig, false);
+    // The design keeps the edit.
+    QCOMPARE(volume(rig.window->design(), "SVOL")->levelWholeDb(), edited);
+
+    // Later edits neither send nor warn.
+    rig.clearTraffic();
+    level->setValue(edited - 1);
+    QCOMPARE(volume(rig.window->design(), "SVOL")->levelWholeDb(), edited - 1);
+    QVERIFY(rig.messages.isEmpty());
+    QVERIFY(rig.bridge->transcript().isEmpty());
+}
+
+void TestConnection::lossInTheMiddleOfASave_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::newRow("cable pulled") << Fault::Unplug;
+    QTest::newRow("amplifier switched off") << Fault::PowerOff;
+}
+
+void TestConnection::lossInTheMiddleOfASave()
+{
+    QFETCH(Fault, fault);
+    WindowRig rig;
+    QVERIFY(rig.connectAndPush());
+
+    // How many transfers a save takes here, to strike in its middle.
+    rig.clearTraffic();
+    rig.control<QAction>("saveToDeviceAction")->trigger();
+    QVERIFY(rig.messages.isEmpty());
+    const int saveTransfers = rig.bridge->transcript().size();
+    QVERIFY(saveTransfers > 20);
+
+    // An edit not yet saved: the failed save must not make it the saved value.
+    ElemModel *design = rig.window->design();
+    const int savedLevel = volume(design, "SVOL")->levelWholeDb();
+    rig.control<QDoubleSpinBox>("subLevelDB")->setValue(savedLevel - 5);
+    const QByteArray before = design->toXmlBytes();
+    rig.clearTraffic();
+    rig.bridge->injectFault(fault, saveTransfers / 2);
+
+    rig.control<QAction>("saveToDeviceAction")->trigger();
+    const QStringList writeMessages{Messages::WriteParamBlockFailed, Messages::WriteMasterBlockFailed,
+                                    Messages::WriteCompressedXmlFailed};
+    QVERIFY(!rig.messages.isEmpty());
+    for (const QString &text : rig.texts())
+        QVERIFY2(writeMessages.contains(text), qPrintable(text));
+    // The last write always fails once the amplifier is gone.
+    QCOMPARE(rig.texts().last(), QString(Messages::WriteCompressedXmlFailed));
+    verifyNotConnectedLook(rig, ConnectionIndicator::ReadFailedStyle);
+    verifyActions(rig, false);
+    QCOMPARE(rig.window->design(), design);
+    QCOMPARE(design->toXmlBytes(), before);
+
+    // Nothing was committed: reverting brings back what was last really saved.
+    rig.messages.clear();
+    rig.window->revertToLastSaved();
+    QVERIFY(rig.messages.isEmpty());
+    QCOMPARE(volume(rig.window->design(), "SVOL")->levelWholeDb(), savedLevel);
+}
+
+enum class Load { NewDesign, Revert, Pull };
+Q_DECLARE_METATYPE(Load)
+
+void TestConnection::noAcknowledgeDuringTheWholeDesignWrite_data()
+{
+    QTest::addColumn<Load>("load");
+    QTest::newRow("create new design while connected") << Load::NewDesign;
+    QTest::newRow("revert while connected") << Load::Revert;
+    QTest::newRow("pull through the dialog") << Load::Pull;
+}
+
+void TestConnection::noAcknowledgeDuringTheWholeDesignWrite()
+{
+    QFETCH(Load, load);
+    WindowRig rig;
+    // Transfers before the whole-design write starts.
+    int before = 0;
+    if (load == Load::Pull) {
+        std::unique_ptr<ElemModel> kx20 = DesignLoader::loadDesign(builtInPath("kx20")).model;
+        const QByteArray image = DeviceImage::storedDesign(kx20->toXmlBytes());
+        rig.bridge->amplifier().setEeprom(DeviceImage::StoredDesignAddress, image);
+        QVERIFY(rig.connect());
+        // The address frame, the length word, then 32-byte reads.
+        before = 2 + (image.size() - 4 + 31) / 32;
+    } else {
+        QVERIFY(rig.connectAndPush());
+    }
+    rig.clearTraffic();
+    // The DSP stops acknowledging in the middle of the write: a few frames in.
+    const int failing = before + 6;
+    rig.bridge->injectFault(Fault::NoAcknowledge, failing);
+
+    switch (load) {
+    case Load::NewDesign: rig.window->newDesign(); break;
+    case Load::Revert: rig.window->revertToLastSaved(); break;
+    case Load::Pull:
+        rig.dialog()->findChild<QPushButton *>(QStringLiteral("pullButton"))->click();
+        break;
+    }
+
+    QCOMPARE(rig.messages.size(), 1);
+    QCOMPARE(rig.messages.at(0).kind, Kind::ConnectionLost);
+    QCOMPARE(rig.messages.at(0).text, QString(Messages::ConnectionLost));
+    // Nothing was sent after the frame that failed.
+    QCOMPARE(rig.bridge->transcript().size(), failing);
+    QVERIFY(!rig.bridge->transcript().last().completed);
+    // The connection is over, and is not shown as established.
+    verifyNotConnectedLook(rig, ConnectionIndicator::NotConnectedStyle);
+    verifyActions(rig, false);
+    // The load itself completed.
+    QCOMPARE(rig.window->design()->system()->model(), QStringLiteral("KX20"));
+    QCOMPARE(rig.window->appModel()->root(), rig.window->design());
+}
+
+QTEST_MAIN(TestConnection)
+#include "tst_connection.moc"
