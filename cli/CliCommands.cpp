@@ -1,5 +1,7 @@
 #include "CliCommands.h"
 
+#include "PlotCommand.h"
+
 #include "AmplifierLink.h"
 #include "DesignLoader.h"
 #include "DeviceImage.h"
@@ -61,6 +63,13 @@ const char *const Help =
     "                        --transcript prints every SMBus transfer on stderr:\n"
     "                        \"W <addr> <bytes>\" for a write, \"R <addr> <bytes>\" for the\n"
     "                        bytes a read delivered\n"
+    "  plot FILE -o OUT [--curves sub,left,right] [--target F [--channel C]]...\n"
+    "       [--measured F [--channel C]]... [--size WxH]\n"
+    "                        render the response plot as the window draws it, to PNG\n"
+    "                        or SVG by OUT's ending: the EQ curves named (default sub),\n"
+    "                        and curve files imported as the window imports them\n"
+    "                        (C: sub, left, right or full; default sub); the size\n"
+    "                        defaults to the plot's size in the window\n"
     "  --help                show this text\n"
     "\n"
     "push and pull use the amplifier's bridge on USB, or the simulated amplifier when\n"
@@ -400,6 +409,7 @@ int run(const QStringList &args, FILE *out, FILE *err)
         {QStringLiteral("image"), image},
         {QStringLiteral("push"), push},
         {QStringLiteral("pull"), pull},
+        {QStringLiteral("plot"), [](const QStringList &a, const Io &io) { return plotCommand(a, io.out, io.err); }},
     };
     const auto it = commands.find(command);
     if (it == commands.end())

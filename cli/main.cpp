@@ -1,10 +1,31 @@
 #include "CliCommands.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // Only the plot needs widgets; it draws offscreen, display or not.
+    const bool plotting = argc > 1 && qstrcmp(argv[1], "plot") == 0;
+    std::unique_ptr<QCoreApplication> app;
+    if (plotting) {
+        // The toolkit's own notes (no runtime directory, size hints) are not
+        // ours to print: stderr carries only this tool's messages.
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &msg) {
+            if (type == QtFatalMsg) {
+                std::fprintf(stderr, "%s\n", qPrintable(msg));
+                std::abort();
+            }
+        });
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     const int status = CliCommands::run(args, stdout, stderr);

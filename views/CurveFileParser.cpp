@@ -1,5 +1,7 @@
 #include "CurveFileParser.h"
 
+#include <QIODevice>
+
 namespace {
 
 const unsigned char Utf8Bom[3] = {0xEF, 0xBB, 0xBF};
@@ -172,4 +174,20 @@ bool CurveFileParser::parseLine(const QByteArray &line, double *freq, double *le
     }
     CurveLineMatcher matcher;
     return matcher.match(unquoted.constData(), unquoted.size(), freq, level);
+}
+
+CurveFileParser::ReadResult CurveFileParser::read(QIODevice &device)
+{
+    constexpr int ReadChunkBytes = 64 * 1024;
+    reset();
+    QByteArray chunk(ReadChunkBytes, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = device.read(chunk.data(), chunk.size());
+        if (n < 0)
+            return ReadResult::ReadError;
+        // A refusal already certain (too large, out of range, ...) ends the reading.
+        if (n == 0 || !feed(chunk.constData(), n))
+            break;
+    }
+    return finish() ? ReadResult::Accepted : ReadResult::Refused;
 }

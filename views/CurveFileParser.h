@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QString>
+
+class QIODevice;
 #include <QVector>
 
 #include <vector>
@@ -88,6 +90,11 @@ public:
 
     // reset(), feed(content), finish().
     bool parse(const QByteArray &content);
+
+    enum class ReadResult { Accepted, Refused, ReadError };
+    // reset(), then feeds the device in chunks until its end or a certain
+    // refusal, and finish(). Memory stays bounded whatever the device holds.
+    ReadResult read(QIODevice &device);
 
     // The points read, in file order (after a refusal, those read until then).
     const QVector<double> &frequencies() const { return m_freqs; }

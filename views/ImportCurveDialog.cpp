@@ -11,13 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace {
-
-// Bytes read from the file at a time; the parser never needs the whole file.
-constexpr int ReadChunkBytes = 64 * 1024;
-
-} // namespace
-
 ImportCurveDialog::ImportCurveDialog(QWidget *parent)
     : QDialog(parent), m_ui(new Ui::ImportCurveDialog)
 {
@@ -50,19 +43,13 @@ void ImportCurveDialog::okPressed()
     }
 
     CurveFileParser parser;
-    QByteArray chunk(ReadChunkBytes, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = file.read(chunk.data(), chunk.size());
-        if (n < 0) {
-            showOpenError();
-            return;
-        }
-        // A refusal already certain (too large, out of range, ...) ends the reading.
-        if (n == 0 || !parser.feed(chunk.constData(), n))
-            break;
-    }
-    const bool accepted = parser.finish();
+    const CurveFileParser::ReadResult result = parser.read(file);
     file.close();
+    if (result == CurveFileParser::ReadResult::ReadError) {
+        showOpenError();
+        return;
+    }
+    const bool accepted = result == CurveFileParser::ReadResult::Accepted;
 
     const bool target = m_ui->cbCurveType->currentText().contains(QLatin1String("Target"), Qt::CaseInsensitive);
     const QString curveType = target ? QStringLiteral("Target") : QStringLiteral("Sweep");

@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -481,6 +482,95 @@ private slots:
         QVERIFY(r.out.isEmpty());
         QVERIFY(!r.err.isEmpty());
         QVERIFY2(QString::fromUtf8(r.err).startsWith(message), r.err.constData());
+    }
+
+    // The plot as the window draws it: the right size, the plot's dark
+    // canvas, and the colour of every curve asked for.
+    void plotPng()
+    {
+        const QString out = m_dir.filePath(QStringLiteral("plot.png"));
+        const Run r = cli({QStringLiteral("plot"), kUnassigned, QStringLiteral("-o"), out, QStringLiteral("--curves"),
+                           QStringLiteral("sub,right"), QStringLiteral("--target"),
+                           QStringLiteral(TAMSU_TEST_DATA "/curves/basic-lf.txt"), QStringLiteral("--channel"),
+                           QStringLiteral("left"), QStringLiteral("--size"), QStringLiteral("640x400")});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.err.isEmpty(), r.err.constData());
+        QImage image(out);
+        QCOMPARE(image.size(), QSize(640, 400));
+        auto has = [&image](QColor c) {
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixelColor(x, y) == c)
+                        return true;
+            return false;
+        };
+        QVERIFY(has(QColor(10, 10, 10)));     // the canvas
+        QVERIFY(has(QColor(255, 189, 55)));   // EQ Sub
+        QVERIFY(has(QColor(55, 195, 255)));   // EQ Right
+        QVERIFY(!has(QColor(189, 255, 55)));  // EQ Left was not asked for
+        QVERIFY(has(QColor(255, 112, 55)));   // Target Left
+    }
+
+    void plotSvg()
+    {
+        const QString out = m_dir.filePath(QStringLiteral("plot.svg"));
+        const Run r = cli({QStringLiteral("plot"), designPath("kx20"), QStringLiteral("-o"), out,
+                           QStringLiteral("--measured"), QStringLiteral(TAMSU_TEST_DATA "/curves/driver.frd"),
+                           QStringLiteral("--channel"), QStringLiteral("full")});
+        QCOMPARE(r.status, 0);
+        const QByteArray svg = readFile(out);
+        QVERIFY(svg.contains("<svg"));
+        QVERIFY(svg.contains("Tamsu Quelmor response plot"));
+    }
+
+    void plotFailures_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        const QString png = QStringLiteral("out.png");
+        QTest::newRow("missing design") << QStringList{QStringLiteral("nope.pf3"), QStringLiteral("-o"), png} << 1
+                                        << QStringLiteral("Error opening file!");
+        QTest::newRow("newer settings format")
+            << QStringList{QStringLiteral("v131"), QStringLiteral("-o"), png} << 1
+            << QStringLiteral("WARNING: CANNOT COMPLETE REQUESTED ACTION!\n(Box Settings Version Conflict)");
+        QTest::newRow("missing curve file")
+            << QStringList{kUnassigned, QStringLiteral("-o"), png, QStringLiteral("--target"), QStringLiteral("nope.txt")}
+            << 1 << QStringLiteral("Error opening file!");
+        QTest::newRow("curve file refused")
+            << QStringList{kUnassigned, QStringLiteral("-o"), png, QStringLiteral("--measured"),
+                           QStringLiteral(TAMSU_TEST_DATA "/curves/no-data.txt")}
+            << 1 << QString();
+        QTest::newRow("unknown ending") << QStringList{kUnassigned, QStringLiteral("-o"), QStringLiteral("out.bmp")}
+                                        << 1 << QStringLiteral("ERROR: The output file must end in .png or .svg.");
+        QTest::newRow("no output") << QStringList{kUnassigned} << 2 << QStringLiteral("usage: tamsu-cli plot");
+        QTest::newRow("bad channel")
+            << QStringList{kUnassigned, QStringLiteral("-o"), png, QStringLiteral("--target"), QStringLiteral("x"),
+                           QStringLiteral("--channel"), QStringLiteral("centre")}
+            << 2 << QStringLiteral("usage: tamsu-cli plot");
+        QTest::newRow("bad size") << QStringList{kUnassigned, QStringLiteral("-o"), png, QStringLiteral("--size"),
+                                                 QStringLiteral("big")}
+                                  << 2 << QStringLiteral("usage: tamsu-cli plot");
+        QTest::newRow("bad curve list") << QStringList{kUnassigned, QStringLiteral("-o"), png,
+                                                       QStringLiteral("--curves"), QStringLiteral("sub,full")}
+                                        << 2 << QStringLiteral("usage: tamsu-cli plot");
+    }
+    void plotFailures()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        for (QString &arg : args) {
+            if (arg == QLatin1String("v131"))
+                arg = writeDesign(arg, "<project><system><config_version>1.31</config_version></system></project>");
+            else if (arg.startsWith(QLatin1String("out.")))
+                arg = m_dir.filePath(arg);
+        }
+        const Run r = cli(QStringList{QStringLiteral("plot")} + args);
+        QCOMPARE(r.status, status);
+        QVERIFY(!r.err.isEmpty());
+        QVERIFY2(QString::fromUtf8(r.err).startsWith(message), r.err.constData());
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("out.png"))));
     }
 };
 

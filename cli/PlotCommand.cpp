@@ -1,0 +1,189 @@
+#include "PlotCommand.h"
+
+#include "CurveFileParser.h"
+#include "MainWindow.h"
+#include "Messages.h"
+#include "PlotWidget.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSvgGenerator>
+#include <QTextDocumentFragment>
+#include <qwt_plot_renderer.h>
+
+namespace {
+
+constexpr int ExitOk = 0;
+constexpr int ExitFailure = 1;
+constexpr int ExitUsage = 2;
+
+struct CurveFile {
+    QString type;    // "Target" or "Sweep", as the import dialog hands it on
+    QString path;
+    QString channel; // the import dialog's channel text
+};
+
+struct Options {
+    QString design;
+    QString output;
+    QStringList eqCurves{QStringLiteral("sub")};
+    QVector<CurveFile> curves;
+    QSize size;
+};
+
+QString channelText(const QString &arg)
+{
+    if (arg == QLatin1String("sub"))
+        return QStringLiteral("Subwoofer");
+    if (arg == QLatin1String("left"))
+        return QStringLiteral("Left");
+    if (arg == QLatin1String("right"))
+        return QStringLiteral("Right");
+    if (arg == QLatin1String("full"))
+        return QStringLiteral("Full Range");
+    return QString();
+}
+
+bool parseOptions(const QStringList &args, Options *o)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        const bool hasValue = i + 1 < args.size();
+        if (a == QLatin1String("-o") && hasValue) {
+            o->output = args.at(++i);
+        } else if (a == QLatin1String("--curves") && hasValue) {
+            o->eqCurves = args.at(++i).split(QLatin1Char(','), Qt::SkipEmptyParts);
+            for (const QString &c : qAsConst(o->eqCurves)) {
+                if (c != QLatin1String("sub") && c != QLatin1String("left") && c != QLatin1String("right"))
+                    return false;
+            }
+        } else if ((a == QLatin1String("--target") || a == QLatin1String("--measured")) && hasValue) {
+            o->curves.append({a == QLatin1String("--target") ? QStringLiteral("Target") : QStringLiteral("Sweep"),
+                              args.at(++i), QStringLiteral("Subwoofer")});
+        } else if (a == QLatin1String("--channel") && hasValue && !o->curves.isEmpty()) {
+            const QString text = channelText(args.at(++i));
+            if (text.isEmpty())
+                return false;
+            o->curves.last().channel = text;
+        } else if (a == QLatin1String("--size") && hasValue) {
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("^(\\d{2,5})x(\\d{2,5})$")).match(args.at(++i));
+            if (!m.hasMatch())
+                return false;
+            o->size = QSize(m.captured(1).toInt(), m.captured(2).toInt());
+            if (o->size.width() > 10000 || o->size.height() > 10000)
+                return false;
+        } else if (!a.startsWith(QLatin1Char('-')) && o->design.isEmpty()) {
+            o->design = a;
+        } else {
+            return false;
+        }
+    }
+    return !o->design.isEmpty() && !o->output.isEmpty();
+}
+
+QString plainText(const QString &message)
+{
+    if (!message.contains(QLatin1Char('<')))
+        return message;
+    // The rich-text messages put each piece in its own block.
+    return QTextDocumentFragment::fromHtml(message).toPlainText().trimmed();
+}
+
+bool render(PlotWidget *plot, const QString &path, const QSize &size)
+{
+    QwtPlotRenderer renderer;
+    const QRectF rect(QPointF(0, 0), QSizeF(size));
+    if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
+        QSvgGenerator svg;
+        svg.setFileName(path);
+        svg.setSize(size);
+        svg.setViewBox(rect);
+        svg.setTitle(QStringLiteral("Tamsu Quelmor response plot"));
+        QPainter painter;
+        if (!painter.begin(&svg))
+            return false;
+        renderer.render(plot, &painter, rect);
+        return painter.end();
+    }
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(plot->palette().color(plot->backgroundRole()));
+    QPainter painter(&image);
+    renderer.render(plot, &painter, rect);
+    painter.end();
+    return image.save(path, "PNG");
+}
+
+} // namespace
+
+int plotCommand(const QStringList &args, FILE *, FILE *err)
+{
+    Options o;
+    if (!parseOptions(args, &o)) {
+        std::fputs("usage: tamsu-cli plot FILE -o OUT.png|OUT.svg [--curves sub,left,right] "
+                   "[--target F [--channel sub|left|right|full]]... [--measured F [--channel ...]]... [--size WxH]\n",
+                   err);
+        return ExitUsage;
+    }
+    const bool svg = o.output.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
+    if (!svg && !o.output.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+        std::fputs("ERROR: The output file must end in .png or .svg.\n", err);
+        return ExitFailure;
+    }
+
+    QString firstMessage;
+    MainWindow window(false);
+    window.setMessageSink([&firstMessage](MainWindow::MessageKind, const QString &, const QString &text) {
+        if (firstMessage.isEmpty())
+            firstMessage = text;
+    });
+    window.setFileChooser([&o](MainWindow::FileDialogKind) { return o.design; });
+    window.show();
+    QApplication::processEvents();
+
+    auto fail = [err](const QString &message) {
+        std::fprintf(err, "%s\n", plainText(message).toLocal8Bit().constData());
+        return ExitFailure;
+    };
+
+    window.loadConfigurationFromDisk(false);
+    if (!firstMessage.isEmpty())
+        return fail(firstMessage);
+
+    // The EQ curves asked for, and no others, as the visibility boxes set them.
+    const std::pair<const char *, const char *> eqBoxes[] = {
+        {"sub", "subEqCurveEnable"}, {"left", "leftEqCurveEnable"}, {"right", "rightEqCurveEnable"}};
+    for (const auto &box : eqBoxes) {
+        QCheckBox *check = window.findChild<QCheckBox *>(QLatin1String(box.second));
+        if (check && check->isChecked() != o.eqCurves.contains(QLatin1String(box.first)))
+            check->click();
+    }
+
+    for (const CurveFile &c : qAsConst(o.curves)) {
+        QFile file(c.path);
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(QLatin1String(Messages::ErrorOpeningFile));
+        CurveFileParser parser;
+        const CurveFileParser::ReadResult result = parser.read(file);
+        if (result == CurveFileParser::ReadResult::ReadError)
+            return fail(QLatin1String(Messages::ErrorOpeningFile));
+        if (result == CurveFileParser::ReadResult::Refused)
+            return fail(parser.errorText());
+        window.curveImported(c.type, c.channel, parser.frequencies().constData(), parser.levels().constData(),
+                             parser.pointCount(), QColor(Qt::green));
+        if (!firstMessage.isEmpty())
+            return fail(firstMessage);
+    }
+
+    PlotWidget *plot = window.plot();
+    if (!plot)
+        return fail(QLatin1String(Messages::FailedReadingConfiguration));
+    const QSize size = o.size.isValid() ? o.size : plot->size();
+    if (!render(plot, o.output, size))
+        return fail(QStringLiteral("ERROR! Could not open file for writing. Please try again..."));
+    return ExitOk;
+}
