@@ -1,5 +1,6 @@
 #include "PlotCommand.h"
 
+#include "AppStyle.h"
 #include "CurveFileParser.h"
 #include "MainWindow.h"
 #include "Messages.h"
@@ -134,6 +135,10 @@ int plotCommand(const QStringList &args, FILE *, FILE *err)
         std::fputs("ERROR: The output file must end in .png or .svg.\n", err);
         return ExitFailure;
     }
+
+    // The window's own look, so that the picture is what the installer sees.
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        AppStyle::apply(*app);
 
     QString firstMessage;
     MainWindow window(false);

@@ -4,6 +4,9 @@
 #   output.png defaults to build/screenshot.png; the program is build/bin/tamsu-quelmor
 #   unless TAMSU_PROGRAM names another one.
 # Needs xvfb-run (xvfb, xauth), xdotool and ImageMagick's `import`.
+# SCREENSHOT_TARGET and SCREENSHOT_MEASURED name curve files to import on the
+# Subwoofer channel first, through the window's own File > Import Curve...
+# dialog (as an installer would).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -37,6 +40,25 @@ xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
     kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
     exit 1
   fi
+  sleep 1
+  # Imports a curve through File > Import Curve...: $1 the file, $2 how many
+  # steps down the curve-type list (0 target, 1 measured).
+  import_curve() {
+    xdotool mousemove --window "$window" 15 10 click 1
+    sleep 0.4
+    xdotool key Down Down Down Down Return
+    dialog=$(timeout 10 xdotool search --sync --onlyvisible --name "^Import Curve\.\.\.$" | head -n 1)
+    [ -n "$dialog" ] || { echo "screenshot.sh: the import dialog did not appear" >&2; return 1; }
+    xdotool mousemove --window "$dialog" 300 60 click 1
+    xdotool key ctrl+a
+    xdotool type --delay 2 "$1"
+    xdotool key Tab Tab
+    [ "$2" -eq 1 ] && xdotool key Down
+    xdotool key Return
+    sleep 0.5
+  }
+  if [ -n "${SCREENSHOT_TARGET:-}" ]; then import_curve "$SCREENSHOT_TARGET" 0 || exit 1; fi
+  if [ -n "${SCREENSHOT_MEASURED:-}" ]; then import_curve "$SCREENSHOT_MEASURED" 1 || exit 1; fi
   # Let the first paint (plot included) finish.
   sleep 1.5
   import -window "$window" "$out"
