@@ -6,6 +6,7 @@
 #include "SimEnvironment.h"
 
 #include <QApplication>
+#include <QTimer>
 
 int main(int argc, char *argv[])
 {
@@ -21,6 +22,9 @@ int main(int argc, char *argv[])
         // The window goes before the application object.
         MainWindow window(developerMode);
         window.show();
+        // For start-up measurements: leave as soon as the window is on screen.
+        if (qEnvironmentVariableIsSet("TAMSU_QUIT_WHEN_SHOWN"))
+            QTimer::singleShot(0, &app, &QCoreApplication::quit);
         status = app.exec();
     }
     // The simulated amplifier keeps its memory for the next run.

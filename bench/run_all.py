@@ -1,45 +1,181 @@
 #!/usr/bin/python3
-"""Runs the benchmarks of build-bench/bench and prints one summary table."""
+"""Runs the benchmarks of <build>/bench and prints one summary table with the ratios to their references."""
 import json
 import os
+import statistics
 import subprocess
 import sys
+import time
 
 build = sys.argv[1]
 bench_dir = os.path.join(build, "bench")
 here = os.path.dirname(os.path.abspath(__file__))
+env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
 
 
-def run_google(name):
-    out = subprocess.run([os.path.join(bench_dir, name), "--benchmark_format=json",
-                          "--benchmark_min_time=0.5"], check=True, capture_output=True, text=True).stdout
-    return {b["name"].split("/")[0]: b for b in json.loads(out)["benchmarks"]}
+def run(args, **kwargs):
+    return subprocess.run(args, check=True, capture_output=True, text=True, env=env, **kwargs).stdout
+
+
+def run_google(name, min_time="0.3", repetitions=5):
+    """Runs a Google Benchmark program; for each benchmark keeps the repetition with the least CPU time,
+    the one least disturbed by whatever else the machine was doing."""
+    out = run([os.path.join(bench_dir, name), "--benchmark_format=json", f"--benchmark_min_time={min_time}",
+               f"--benchmark_repetitions={repetitions}"])
+    best = {}
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("run_type", "iteration") != "iteration":
+            continue
+        key = b.get("run_name", b["name"]).split("/")[0]
+        if key not in best or b["cpu_time"] < best[key]["cpu_time"]:
+            best[key] = b
+    return best
 
 
 def seconds(b):
+    # CPU time of the benchmark thread: the figures stay put while other work loads the machine.
     scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
-    return b["real_time"] * scale
+    return b["cpu_time"] * scale
 
 
+def us(s):
+    return f"{s * 1e6:.2f} us"
+
+
+def ms(s):
+    return f"{s * 1e3:.1f} ms"
+
+
+def startup_times(commands, environment, runs=25, warmup=3):
+    """Median CPU time (user + system) and wall-clock time of each command's whole run, the
+    commands taking turns so that a change in the machine's load hits all of them alike."""
+    cpu = [[] for _ in commands]
+    wall = [[] for _ in commands]
+    for i in range(warmup + runs):
+        for k, command in enumerate(commands):
+            start = time.perf_counter()
+            child = subprocess.Popen(command, env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            _, status, usage = os.wait4(child.pid, 0)
+            elapsed = time.perf_counter() - start
+            if status != 0:
+                sys.exit(f"{command[0]} failed with status {status}")
+            if i >= warmup:
+                cpu[k].append(usage.ru_utime + usage.ru_stime)
+                wall[k].append(elapsed)
+    return [(statistics.median(c), statistics.median(w)) for c, w in zip(cpu, wall)]
+
+
+# (benchmark, ours, reference, reference figure, ratio, target, met); met None: no target.
 rows = []
+notes = []
+
+
+def row(name, ours="", ref="", ref_figure="", ratio=None, target="", met=None):
+    rows.append((name, ours, ref, ref_figure, ratio, target, met))
+
+
+# 1. Cascade response against scipy.
 cascade = run_google("bench_cascade")
-chain = subprocess.run([os.path.join(bench_dir, "bench_dump_chain")], check=True, capture_output=True, text=True).stdout
-scipy_s = float(subprocess.run(["/usr/bin/python3", os.path.join(here, "reference_sosfreqz.py")], input=chain,
-                               check=True, capture_output=True, text=True).stdout)
+chain = run([os.path.join(bench_dir, "bench_dump_chain")])
+scipy_s = float(run(["/usr/bin/python3", os.path.join(here, "reference_sosfreqz.py")], input=chain))
 fast = seconds(cascade["BM_CascadeFast"])
 straight = seconds(cascade["BM_CascadeStraightforward"])
 accuracy = cascade["BM_CascadeFastAccuracy"]["max_abs_diff_db"]
-rows.append(("cascade response, 14 stages x 1000 points", fast, "scipy sosfreqz + 20log10|H|", scipy_s,
-             scipy_s / fast, ">= 10x", scipy_s / fast >= 10))
-rows.append(("  straightforward C++ loop (for comparison)", straight, "scipy sosfreqz", scipy_s, scipy_s / straight,
-             "", None))
-rows.append(("  fast vs straightforward, max |diff| dB", accuracy, "", 0, 0, "<= 1e-9", accuracy <= 1e-9))
+row("1 cascade response, 14 stages x 1000 points", us(fast), "scipy sosfreqz + 20log10|H|", us(scipy_s),
+    scipy_s / fast, ">= 10x faster", scipy_s / fast >= 10)
+row("  straightforward C++ loop (comparison)", us(straight), "scipy sosfreqz", us(scipy_s), scipy_s / straight)
+row("  fast vs straightforward, max |diff|", f"{accuracy:.2g} dB", "", "", None, "<= 1e-9 dB", accuracy <= 1e-9)
+# Time per stage-point evaluation of the fast cascade, the yardstick of benchmark 2.
+cascade_per_eval = fast / (14 * 1000)
+
+# 2.-4. Full refresh, edit to pixels, start-up.
+window_size = None
+if os.path.exists(os.path.join(bench_dir, "bench_plot")):
+    plot = run_google("bench_plot")
+    refresh = plot["BM_FullRefresh"]
+    refresh_s = seconds(refresh)
+    evals = refresh["stage_point_evaluations"]
+    scaled = cascade_per_eval * evals
+    allocations = refresh["allocations_per_refresh"]
+    row("2 full refresh, 15 curves", us(refresh_s), f"bench 1 scaled to {int(evals)} evaluations", us(scaled),
+        refresh_s / scaled, "<= 1.5x", refresh_s / scaled <= 1.5)
+    row("  heap allocations per refresh", f"{allocations:.0f}", "", "", None, "0", allocations == 0)
+    window_size = (plot["BM_EditToPixels"]["window_width"], plot["BM_EditToPixels"]["window_height"])
+    if refresh["visible_curves"] != 15:
+        notes.append(f"WARNING: the full refresh showed {refresh['visible_curves']:.0f} curves, not 15.")
+    edit_s = seconds(plot["BM_EditToPixels"])
+    bare_s = seconds(plot["BM_BareReplot"])
+    row("3 edit to pixels (SUEQ gain, refresh, replot)", ms(edit_s), "bare QwtPlot replot, same curves", ms(bare_s),
+        edit_s / bare_s, "<= 1.3x", edit_s / bare_s <= 1.3)
+else:
+    row("2 full refresh", "not built")
+    row("3 edit to pixels", "not built")
+
+program = os.path.join(build, "bin", "tamsu-quelmor")
+minimal = os.path.join(bench_dir, "bench_minimal_window")
+form = os.path.join(bench_dir, "bench_form_window")
+if os.path.exists(program) and os.path.exists(minimal) and os.path.exists(form):
+    # Each quits as soon as its window is shown; the reference window has the main window's size.
+    size = [str(int(window_size[0])), str(int(window_size[1]))] if window_size else []
+    (app_cpu, app_wall), (ref_cpu, ref_wall), (form_cpu, form_wall) = startup_times(
+        [[program], [minimal] + size, [form]], dict(env, TAMSU_QUIT_WHEN_SHOWN="1"))
+    row("4 start-up to shown main window (CPU)", ms(app_cpu), "bare QwtPlot window, same size", ms(ref_cpu),
+        app_cpu / ref_cpu, "<= 1.5x", app_cpu / ref_cpu <= 1.5)
+    row("  the same, wall clock", ms(app_wall), "bare QwtPlot window, same size", ms(ref_wall), app_wall / ref_wall)
+    row("  the main window's form alone (diagnostic)", ms(form_cpu), "bare QwtPlot window, same size", ms(ref_cpu),
+        form_cpu / ref_cpu)
+else:
+    row("4 start-up", "not built")
+
+# 5. Design load.
+design = run_google("bench_design")
+sheet = seconds(design["BM_DesignStylesheet"])
+reader = seconds(design["BM_DesignReader"])
+writer = seconds(design["BM_DesignWriter"])
+load = seconds(design["BM_DesignLoad"])
+row("5 design load KX30: stylesheet+reader+writer", us(load))
+row(f"  stylesheet ({sheet / (sheet + reader + writer) * 100:.0f}% of the three)", us(sheet))
+row("  full project reader", us(reader))
+row("  project writer (ElemModel::toXml)", us(writer))
+
+# 6. Time on the bus, in simulated time.
+bus = {}
+for line in run([os.path.join(bench_dir, "bench_bus")]).splitlines():
+    entry = json.loads(line)
+    bus[entry["name"]] = entry
+labels = {
+    "push": "whole-design write (load)",
+    "save": "save to amplifier",
+    "save_new_part": "save to amplifier, new part",
+    "pull": "pull from amplifier",
+}
+for key, label in labels.items():
+    e = bus[key]
+    ratio = e["duration_ns"] / e["floor_ns"]
+    saving = key.startswith("save")
+    row(f"6 bus: {label}", ms(e["duration_ns"] * 1e-9) + " sim", "floor: SMBus bytes + EEPROM cycles",
+        ms(e["floor_ns"] * 1e-9), ratio, "<= 1.25x" if saving else "", (ratio <= 1.25) if saving else None)
+notes.append("Time on the bus (built-in design, simulated bridge on its virtual clock: one HID report each way per "
+             "1 ms USB frame, SMBus 100 kHz with 9 bit times a byte plus start and stop, EEPROM write cycle 5 ms "
+             "per page write):")
+notes.append(f"  {'operation':30} {'HID out':>8} {'HID in':>7} {'feature':>8} {'polls':>6} {'transfers':>10} "
+             f"{'SMBus bytes':>12} {'refusals':>9} {'cycles':>7} {'duration':>11} {'floor':>11}")
+for key, label in labels.items():
+    e = bus[key]
+    notes.append(f"  {label:30} {e['output_reports']:8} {e['input_reports']:7} {e['feature_reports']:8} "
+                 f"{e['status_polls']:6} {e['transfers']:10} {e['smbus_bytes']:12} {e['address_refusals']:9} "
+                 f"{e['eeprom_write_cycles']:7} {ms(e['duration_ns'] * 1e-9):>11} {ms(e['floor_ns'] * 1e-9):>11}")
+if "usb_bound_ns" in bus["push"]:
+    notes.append(f"  The whole-design write is bound by the USB round trips of its {bus['push']['transfers']} short "
+                 f"frames: each needs its bus time rounded up to whole frames plus one frame for the status answer, "
+                 f"{ms(bus['push']['usb_bound_ns'] * 1e-9)} in all.")
 
 print()
-print(f"{'benchmark':46} {'ours':>12} {'reference':>30} {'ref time':>12} {'ratio':>8}  target   met")
-for name, ours, ref, ref_s, ratio, target, met in rows:
-    ours_text = f"{ours * 1e6:10.2f}us" if ref else f"{ours:12.3g}"
-    ref_text = f"{ref_s * 1e6:10.2f}us" if ref_s else ""
-    ratio_text = f"{ratio:7.1f}x" if ratio else ""
+print(f"{'benchmark':48} {'ours':>14}  {'reference':36} {'ref':>12} {'ratio':>8}  {'target':14} met")
+for name, ours, ref, ref_figure, ratio, target, met in rows:
+    ratio_text = f"{ratio:7.2f}x" if ratio is not None else ""
     met_text = "" if met is None else ("yes" if met else "NO")
-    print(f"{name:46} {ours_text:>12} {ref:>30} {ref_text:>12} {ratio_text:>8}  {target:7}  {met_text}")
+    print(f"{name:48} {ours:>14}  {ref:36} {ref_figure:>12} {ratio_text:>8}  {target:14} {met_text}")
+print()
+for line in notes:
+    print(line)

@@ -1,6 +1,7 @@
 #include "CascadeResponse.h"
 
 #include "Biquad.h"
+#include "VectorRegisters.h"
 
 #include <cmath>
 
@@ -37,6 +38,8 @@ CascadeResponse::CascadeResponse(const double *freqs, int n, int sampleRate)
 
 void CascadeResponse::reset()
 {
+    // Every evaluation starts here, often right after a replot.
+    clearUpperVectorHalves();
     for (size_t i = 0; i < m_phi.size(); ++i) {
         m_num[i] = 1.0;
         m_den[i] = 1.0;

@@ -1,6 +1,7 @@
 #include "BankResponse.h"
 
 #include "CascadeResponse.h"
+#include "ComplexCascadeResponse.h"
 #include "ElemFilter.h"
 #include "ElemFilterBank.h"
 
@@ -31,12 +32,17 @@ void writeBankResponses(const QList<ElemFilterBank *> *banks, CascadeResponse &c
     cascade.writeDb(levels);
 }
 
-void addBankResponses(const QList<ElemFilterBank *> *banks, const double *freqs, double *levels, int n)
+void addBankResponses(const QList<ElemFilterBank *> *banks, CascadeResponse &cascade, double *levels)
 {
-    forEachBiquad(banks, [&](const Biquad &b) { b.addMagnitudeDb(freqs, levels, n); });
+    cascade.reset();
+    forEachBiquad(banks, [&](const Biquad &b) { cascade.add(b); });
+    cascade.addDb(levels);
 }
 
-void multiplyBankResponses(const QList<ElemFilterBank *> *banks, const double *freqs, double *re, double *im, int n)
+void addComplexBankResponses(const QList<ElemFilterBank *> *banks, ComplexCascadeResponse &cascade, double *re,
+                             double *im)
 {
-    forEachBiquad(banks, [&](const Biquad &b) { b.multiplyResponse(freqs, re, im, n); });
+    cascade.reset();
+    forEachBiquad(banks, [&](const Biquad &b) { cascade.add(b); });
+    cascade.addTo(re, im);
 }

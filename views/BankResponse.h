@@ -3,6 +3,7 @@
 #include <QList>
 
 class CascadeResponse;
+class ComplexCascadeResponse;
 class ElemFilterBank;
 
 // Responses of filter-bank cascades, evaluated in place into the caller's
@@ -15,8 +16,10 @@ class ElemFilterBank;
 // per point), equal to the per-section sum to far below 1e-9 dB.
 void writeBankResponses(const QList<ElemFilterBank *> *banks, CascadeResponse &cascade, double *levels);
 
-// levels[i] += the cascade's response in dB at freqs[i] Hz.
-void addBankResponses(const QList<ElemFilterBank *> *banks, const double *freqs, double *levels, int n);
+// levels[i] += the same.
+void addBankResponses(const QList<ElemFilterBank *> *banks, CascadeResponse &cascade, double *levels);
 
-// (re[i], im[i]) *= the cascade's complex response at freqs[i] Hz.
-void multiplyBankResponses(const QList<ElemFilterBank *> *banks, const double *freqs, double *re, double *im, int n);
+// (re[i], im[i]) += the cascade's complex response on the grid `cascade` was
+// made for (1 + 0j for an empty cascade).
+void addComplexBankResponses(const QList<ElemFilterBank *> *banks, ComplexCascadeResponse &cascade, double *re,
+                             double *im);

@@ -1,6 +1,9 @@
 #include "SweepPlotDataSource.h"
 
 #include "BankResponse.h"
+#include "Biquad.h"
+#include "CascadeResponse.h"
+#include "ComplexCascadeResponse.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,15 +25,31 @@ SweepPlotDataSource::SweepPlotDataSource(QObject *parent)
     std::fill(std::begin(m_sumRe), std::end(m_sumRe), 0.0);
     std::fill(std::begin(m_sumIm), std::end(m_sumIm), 0.0);
     std::fill(std::begin(m_predicted), std::end(m_predicted), 0.0);
-    for (int b = 0; b < BranchCount; ++b) {
-        std::fill(std::begin(m_branchRe[b]), std::end(m_branchRe[b]), 0.0);
-        std::fill(std::begin(m_branchIm[b]), std::end(m_branchIm[b]), 0.0);
-    }
+}
+
+SweepPlotDataSource::~SweepPlotDataSource() = default;
+
+CascadeResponse &SweepPlotDataSource::cascade()
+{
+    if (!m_cascade)
+        m_cascade = std::make_unique<CascadeResponse>(m_curve.frequencies(), m_curve.count(), SAMPLE_RATE);
+    return *m_cascade;
+}
+
+ComplexCascadeResponse &SweepPlotDataSource::complexCascade()
+{
+    if (!m_complexCascade)
+        m_complexCascade =
+            std::make_unique<ComplexCascadeResponse>(m_curve.frequencies(), m_curve.count(), SAMPLE_RATE);
+    return *m_complexCascade;
 }
 
 void SweepPlotDataSource::loadCurve(const double *freq, const double *level, int npts)
 {
     m_curve.load(freq, level, npts);
+    // The evaluators belong to the old frequencies.
+    m_cascade.reset();
+    m_complexCascade.reset();
     // The old capture belongs to the old grid points: until the new capture
     // the curve shows the measurement as it is.
     m_bankList = nullptr;
@@ -47,7 +66,7 @@ void SweepPlotDataSource::captureEq(QList<ElemFilterBank *> *list)
     m_branchMode = false;
     const int n = m_curve.count();
     std::fill(m_eqAtImport, m_eqAtImport + n, 0.0);
-    addBankResponses(list, m_curve.frequencies(), m_eqAtImport, n);
+    addBankResponses(list, cascade(), m_eqAtImport);
 }
 
 void SweepPlotDataSource::captureEqBranches(QList<ElemFilterBank *> *a, QList<ElemFilterBank *> *b,
@@ -67,20 +86,10 @@ void SweepPlotDataSource::captureEqBranches(QList<ElemFilterBank *> *a, QList<El
 void SweepPlotDataSource::computeBranchSum()
 {
     const int n = m_curve.count();
-    const double *freqs = m_curve.frequencies();
     std::fill(m_sumRe, m_sumRe + n, 0.0);
     std::fill(m_sumIm, m_sumIm + n, 0.0);
-    for (int b = 0; b < BranchCount; ++b) {
-        double *re = m_branchRe[b];
-        double *im = m_branchIm[b];
-        std::fill(re, re + n, 1.0);
-        std::fill(im, im + n, 0.0);
-        multiplyBankResponses(m_branchLists[b], freqs, re, im, n);
-        for (int i = 0; i < n; ++i) {
-            m_sumRe[i] += re[i];
-            m_sumIm[i] += im[i];
-        }
-    }
+    for (int b = 0; b < BranchCount; ++b)
+        addComplexBankResponses(m_branchLists[b], complexCascade(), m_sumRe, m_sumIm);
 }
 
 double *SweepPlotDataSource::levels()
@@ -95,7 +104,7 @@ double *SweepPlotDataSource::levels()
         for (int i = 0; i < n; ++i)
             m_predicted[i] += powerDb(m_sumRe[i], m_sumIm[i]);
     } else if (m_bankList) {
-        addBankResponses(m_bankList, m_curve.frequencies(), m_predicted, n);
+        addBankResponses(m_bankList, cascade(), m_predicted);
     }
     return m_predicted;
 }

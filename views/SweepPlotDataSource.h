@@ -5,6 +5,10 @@
 
 #include <QList>
 
+#include <memory>
+
+class CascadeResponse;
+class ComplexCascadeResponse;
 class ElemFilterBank;
 
 // An imported measured curve on the import grid, shown as the measurement
@@ -14,12 +18,17 @@ class ElemFilterBank;
 //
 // The bank lists are not owned and must outlive the source (or the next
 // capture or load, which forgets them).
+//
+// The EQ is evaluated with fast cascades on the stored frequencies
+// (grid-only trigonometry), made by the first capture after a load, so that
+// levels() allocates nothing.
 class SweepPlotDataSource : public PlotDataSource
 {
     Q_OBJECT
 
 public:
     explicit SweepPlotDataSource(QObject *parent = nullptr);
+    ~SweepPlotDataSource() override;
 
     QColor color() const override { return m_color; }
     const double *frequencies() const override { return m_curve.frequencies(); }
@@ -61,6 +70,9 @@ private:
     // Branch responses from the filters as they are now; the sum goes into
     // m_sumRe/m_sumIm.
     void computeBranchSum();
+    // Evaluators over the stored frequencies, made when first needed after a load.
+    CascadeResponse &cascade();
+    ComplexCascadeResponse &complexCascade();
 
     static constexpr int BranchCount = 3;
 
@@ -72,8 +84,8 @@ private:
     double m_eqAtImport[IMPORT_GRID_POINTS];
     double m_sumRe[IMPORT_GRID_POINTS];
     double m_sumIm[IMPORT_GRID_POINTS];
-    double m_branchRe[BranchCount][IMPORT_GRID_POINTS];
-    double m_branchIm[BranchCount][IMPORT_GRID_POINTS];
     double m_predicted[IMPORT_GRID_POINTS];
     bool m_branchMode = false;
+    std::unique_ptr<CascadeResponse> m_cascade;
+    std::unique_ptr<ComplexCascadeResponse> m_complexCascade;
 };
