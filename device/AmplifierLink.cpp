@@ -1,5 +1,7 @@
 #include "AmplifierLink.h"
 
+#include "HidBackend.h"
+
 #include "DesignConverter.h"
 #include "DesignLoader.h"
 #include "DeviceImage.h"
@@ -76,6 +78,11 @@ void AmplifierLink::setTransferObserver(SmbusTransport::TransferObserver observe
     m_transport.setTransferObserver(std::move(observer));
 }
 
+void AmplifierLink::setClock(SmbusTransport::Clock clock)
+{
+    m_transport.setClock(std::move(clock));
+}
+
 AmplifierLink::Result AmplifierLink::fail(Status status, const QString &message, bool close)
 {
     Result r;
@@ -115,8 +122,15 @@ AmplifierLink::Result AmplifierLink::connectToDevice(const ElemModel &design)
     // Which of several amplifiers the user means cannot be told: do nothing.
     if (bridges > 1)
         return fail(Status::SeveralBridges, QString(), false);
-    if (!m_transport.open())
-        return fail(Status::OpenFailed, QLatin1String(Messages::BridgeOpenFailed), false);
+    if (!m_transport.open()) {
+        // The message keeps its text; a cause the installer can act on (a
+        // missing access right) follows on a line of its own.
+        QString message = QLatin1String(Messages::BridgeOpenFailed);
+        const QString detail = HidBackend::current()->openFailureDetail();
+        if (!detail.isEmpty())
+            message += QLatin1Char('\n') + detail;
+        return fail(Status::OpenFailed, message, false);
+    }
 
     m_transport.configureBridge(SmbusTransport::ConnectRetries);
     m_transport.setResponseTimeout(SmbusTransport::ResponseTimeoutMs);

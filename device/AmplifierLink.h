@@ -206,6 +206,10 @@ public:
 
     // Every transfer as it ends (for transcripts); null for none.
     void setTransferObserver(SmbusTransport::TransferObserver observer);
+    // Replaces the clock that bounds every wait for the bridge (so that a bus
+    // that never completes can be tested without waiting the response
+    // time-out); null restores the steady clock.
+    void setClock(SmbusTransport::Clock clock);
 
 private:
     Status lose();

@@ -2,6 +2,7 @@
 
 #include "HidDevice.h"
 
+#include <QString>
 #include <QtGlobal>
 #include <memory>
 
@@ -20,6 +21,10 @@ public:
     // Opens the index-th attached device with these ids (0 = the first);
     // null on failure.
     virtual std::unique_ptr<HidDevice> open(int index, quint16 vendorId, quint16 productId) = 0;
+
+    // Why the last open() failed, when the backend can tell something an
+    // installer can act on (a missing access right); empty otherwise.
+    virtual QString openFailureDetail() const { return QString(); }
 
     // The backend in use: the one installed last, else the real USB HID stack.
     static std::shared_ptr<HidBackend> current();

@@ -2,7 +2,14 @@
 
 #include <hidapi.h>
 
+#include <QFile>
+
+#include <cerrno>
 #include <climits>
+
+#ifdef Q_OS_LINUX
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -94,6 +101,7 @@ int HidapiBackend::deviceCount(quint16 vendorId, quint16 productId)
 
 std::unique_ptr<HidDevice> HidapiBackend::open(int index, quint16 vendorId, quint16 productId)
 {
+    m_openFailureDetail.clear();
     if (!m_initialised || index < 0)
         return nullptr;
     hid_device_info *list = hid_enumerate(vendorId, productId);
@@ -101,8 +109,31 @@ std::unique_ptr<HidDevice> HidapiBackend::open(int index, quint16 vendorId, quin
     for (int i = 0; info && i < index; ++i)
         info = info->next;
     hid_device *device = info && info->path ? hid_open_path(info->path) : nullptr;
+#ifdef Q_OS_LINUX
+    // Tell "no permission" from other failures: the node exists but this
+    // user may not read and write it.
+    if (!device && info && info->path && ::access(info->path, R_OK | W_OK) != 0)
+        m_openFailureDetail = accessDetail(QFile::decodeName(info->path), errno);
+#endif
     hid_free_enumeration(list);
     if (!device)
         return nullptr;
     return std::make_unique<HidapiDevice>(device);
+}
+
+QString HidapiBackend::accessDetail(const QString &path, int accessErrno)
+{
+#ifdef Q_OS_LINUX
+    if (accessErrno == EACCES || accessErrno == EPERM)
+        return QStringLiteral(
+                   "Access to the amplifier's USB bridge (%1) was denied: the access rule for it is not "
+                   "installed. Install it with: sudo cp 70-tamsu-quelmor.rules /etc/udev/rules.d/ && sudo udevadm "
+                   "control --reload-rules && sudo udevadm trigger (the rule file comes with the program; the "
+                   "Debian package installs it itself), then unplug the amplifier and plug it in again.")
+            .arg(path);
+#else
+    Q_UNUSED(path);
+    Q_UNUSED(accessErrno);
+#endif
+    return QString();
 }

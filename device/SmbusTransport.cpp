@@ -22,6 +22,22 @@ constexpr quint8 OldIdentityVersionB = 0x07;
 
 constexpr int EepromSize = 0x10000;
 
+// Bus time of a transfer: 9 bit times per byte (the address byte included)
+// plus the start and stop conditions.
+constexpr int BitsPerByte = 9;
+constexpr int StartStopBits = 2;
+// USB frames between a request leaving the host and its answer arriving:
+// the request's frame and the answer's.
+constexpr int RoundTripFrameMs = 2;
+
+// How long a read of n bytes that goes well takes until its data is at the
+// host, in whole milliseconds.
+int expectedReadMs(int n)
+{
+    const qint64 bits = StartStopBits + qint64(BitsPerByte) * (1 + n);
+    return int((bits * 1000 + BitRate - 1) / BitRate) + RoundTripFrameMs;
+}
+
 } // namespace
 
 SmbusTransport::SmbusTransport()
@@ -49,6 +65,8 @@ bool SmbusTransport::open()
     if (HidSmbus_Open(&handle, 0, VendorId, ProductId) != HidSmbusOk)
         return false;
     m_handle = handle;
+    // Unknown until this transport configures the bridge.
+    m_autoReadRespond = false;
     return true;
 }
 
@@ -68,7 +86,8 @@ void SmbusTransport::configureBridge(quint16 transferRetries)
 {
     // The result is not used: a bridge that cannot be configured fails its
     // next transfer anyway.
-    HidSmbus_SetSmbusConfig(m_handle, BitRate, OwnAddress, true, 0, 0, false, transferRetries);
+    m_autoReadRespond = HidSmbus_SetSmbusConfig(m_handle, BitRate, OwnAddress, true, 0, 0, false, transferRetries)
+        == HidSmbusOk;
 }
 
 void SmbusTransport::setResponseTimeout(int milliseconds)
@@ -233,10 +252,11 @@ bool SmbusTransport::readInto(quint8 target, int n, int *received)
     *received = 0;
     if (HidSmbus_ReadRequest(m_handle, target, n) != HidSmbusOk)
         return false;
-    if (!waitTransfer())
+    bool complete = false;
+    if (!awaitReadData(n, received, &complete))
         return false;
     const qint64 deadline = now() + m_responseTimeoutMs;
-    while (*received < n) {
+    while (!complete && *received < n) {
         quint8 status = HidSmbusIdle;
         int delivered = 0;
         // The buffer offered is only what is still missing, so a bridge that
@@ -254,6 +274,31 @@ bool SmbusTransport::readInto(quint8 target, int n, int *received)
     }
     // A read that ends early would hand on bytes that never arrived.
     return *received == n;
+}
+
+bool SmbusTransport::awaitReadData(int n, int *received, bool *complete)
+{
+    // With auto read respond the bridge sends the data by itself as soon as
+    // the read is over on the bus, so a read that goes well needs no status
+    // poll: wait for its data first, as long as the read takes. Status polls
+    // would only delay the data, which queues behind their answers. When
+    // nothing came by then (the target refused its address and the bridge is
+    // retrying, or gave up and sends no data) the transfer is polled as usual.
+    if (m_autoReadRespond) {
+        quint8 status = HidSmbusIdle;
+        int delivered = 0;
+        HidSmbus_SetTimeouts(m_handle, quint32(qMin(m_responseTimeoutMs, expectedReadMs(n))));
+        const int result = HidSmbus_GetReadResponse(m_handle, &status, m_receive.data(), n, &delivered);
+        HidSmbus_SetTimeouts(m_handle, quint32(m_responseTimeoutMs));
+        if (result == HidSmbusOk) {
+            *received = delivered;
+            *complete = status == HidSmbusComplete;
+            return status < HidSmbusError;
+        }
+        if (result != HidSmbusReadTimedOut)
+            return false;
+    }
+    return waitTransfer();
 }
 
 bool SmbusTransport::readEeprom(quint16 startAddress, int length, QByteArray *data)

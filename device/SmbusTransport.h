@@ -140,12 +140,17 @@ public:
 private:
     qint64 now() const;
     bool readInto(quint8 target, int n, int *received);
+    // After a read request: waits until the read is over, taking its first
+    // data where the bridge sends it unasked. False when the read failed.
+    bool awaitReadData(int n, int *received, bool *complete);
     void notify(TransferKind kind, quint8 address, const quint8 *bytes, int n, bool ok);
 
     HidSmbusHandle m_handle = nullptr;
     std::array<quint8, TransmitBufferSize> m_transmit {};
     std::array<quint8, ReceiveBufferSize> m_receive {};
     int m_responseTimeoutMs = ResponseTimeoutMs;
+    // The bridge was configured to send read data unasked.
+    bool m_autoReadRespond = false;
     Clock m_clock;
     TransferObserver m_observer;
     QElapsedTimer m_steady;

@@ -1,5 +1,7 @@
 #include "SimAmplifier.h"
 
+#include "SimClock.h"
+
 #include <QDataStream>
 #include <QFile>
 #include <QSaveFile>
@@ -26,9 +28,21 @@ SimAmplifier::~SimAmplifier()
     saveState();
 }
 
+void SimAmplifier::setClock(SimClock *clock)
+{
+    m_clock = clock;
+    m_writeCycleLeft = 0;
+    m_writeCycleEnd = 0;
+}
+
+bool SimAmplifier::writeCycleActive() const
+{
+    return m_clock ? m_clock->busTime() < m_writeCycleEnd : m_writeCycleLeft > 0;
+}
+
 bool SimAmplifier::addressAttempt(quint8 address)
 {
-    const bool eepromBusy = m_writeCycleLeft > 0;
+    const bool eepromBusy = writeCycleActive();
     if (m_writeCycleLeft > 0)
         --m_writeCycleLeft;
     if (m_power != Power::On)
@@ -189,7 +203,12 @@ bool SimAmplifier::writeEeprom(const QByteArray &bytes)
         offset = (offset + 1) % EepromPageSize;
     }
     m_eepromPointer = quint16(pageStart + offset);
-    m_writeCycleLeft = m_writeCycleAttempts;
+    if (m_clock) {
+        m_writeCycleEnd = m_clock->busTime() + SimClock::EepromWriteCycleNs;
+        m_clock->countEepromWriteCycle();
+    } else {
+        m_writeCycleLeft = m_writeCycleAttempts;
+    }
     m_dirty = true;
     return true;
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+class SimClock;
+
 // The amplifier behind the simulated bridge's SMBus, with three targets
 // (8-bit addresses):
 //  - 0x68, the DSP: acknowledges and keeps every frame written to it.
@@ -22,7 +24,8 @@
 //    continue from the pointer. During the write cycle the EEPROM does not
 //    acknowledge its address; the cycle is counted in bus address attempts,
 //    not in wall-clock time, so that the bridge's retries carry a transfer
-//    through it deterministically.
+//    through it deterministically. With the bridge's virtual clock the cycle
+//    lasts SimClock::EepromWriteCycleNs of bus time instead.
 // EEPROM and controller memory may be kept in a state file between runs.
 class SimAmplifier
 {
@@ -77,8 +80,15 @@ public:
     // EEPROM contents; setEeprom writes directly, without a write cycle.
     QByteArray eeprom(quint16 address, int length) const;
     void setEeprom(quint16 address, const QByteArray &bytes);
+    // Not used while a virtual clock is set.
     void setWriteCycleAttempts(int attempts) { m_writeCycleAttempts = qMax(0, attempts); }
-    bool writeCycleActive() const { return m_writeCycleLeft > 0; }
+    bool writeCycleActive() const;
+
+    // The bridge's virtual clock (not owned), or null: address attempts and
+    // page writes then happen at the clock's bus time.
+    void setClock(SimClock *clock);
+    // With a clock: the bus time at which the last write cycle ends (or ended).
+    qint64 writeCycleEndNs() const { return m_writeCycleEnd; }
 
     // The state file: a missing file means a new part (EEPROM all 0xFF,
     // controller memory all 0xFF); an existing one is loaded. A file that
@@ -109,6 +119,8 @@ private:
     quint16 m_eepromPointer = 0;
     int m_writeCycleAttempts = DefaultWriteCycleAttempts;
     int m_writeCycleLeft = 0;
+    SimClock *m_clock = nullptr;
+    qint64 m_writeCycleEnd = 0; // bus time, with a clock
 
     QString m_stateFile;
     bool m_dirty = false;

@@ -114,9 +114,19 @@ void SimBridge::clearFault()
     m_fault = Fault::None;
 }
 
+void SimBridge::useVirtualClock(bool on)
+{
+    m_clock.reset(on ? new SimClock : nullptr);
+    if (m_clock)
+        m_clock->setBitRate(m_bitRate);
+    m_amplifier.setClock(m_clock.get());
+}
+
 void SimBridge::resetConfiguration()
 {
     m_bitRate = 100000;
+    if (m_clock)
+        m_clock->setBitRate(m_bitRate);
     m_ownAddress = 0x02;
     m_autoRead = false;
     m_writeTimeout = 0;
@@ -153,6 +163,10 @@ int SimBridge::receiveOutputReport(int generation, const quint8 *data, int lengt
 {
     if (!reachable(generation) || !data || length < 1)
         return -1;
+    if (m_clock) {
+        m_clock->sendOutputReport();
+        catchUp();
+    }
     m_hostReports.append(QByteArray(reinterpret_cast<const char *>(data), length));
     const quint8 id = data[0];
     const bool transferRequest = id == ReadRequestReport || id == WriteReadRequestReport || id == WriteRequestReport;
@@ -186,11 +200,14 @@ int SimBridge::receiveOutputReport(int generation, const quint8 *data, int lengt
     switch (id) {
     case ForceSendReport:
         if (length >= 3 && !m_autoRead)
-            pushReadData(data[1] << 8 | data[2]);
+            pushReadData(data[1] << 8 | data[2], clockNow());
         break;
     case StatusRequestReport:
-        if (length >= 2 && data[1] == 0x01)
+        if (length >= 2 && data[1] == 0x01) {
+            if (m_clock)
+                m_clock->countStatusPoll();
             pushStatus();
+        }
         break;
     case CancelReport:
         if (length >= 2 && data[1] == 0x01) {
@@ -209,7 +226,16 @@ SimBridge::AddressOutcome SimBridge::attemptAddress(quint8 address, bool forceNa
     const int limit = m_retries == 0 ? UnlimitedAttempts : m_retries + 1;
     for (int attempt = 1; attempt <= limit; ++attempt) {
         // Every attempt costs bus time, also when a fault swallows the acknowledge.
-        if (m_amplifier.addressAttempt(address) && !forceNack)
+        const bool acknowledged = m_amplifier.addressAttempt(address) && !forceNack;
+        if (m_clock) {
+            if (acknowledged) {
+                m_clock->busBits(1 + SimClock::BitsPerByte); // (repeated) start, address byte
+                m_clock->acknowledgedBytes(1);
+            } else {
+                m_clock->refusedAddress();
+            }
+        }
+        if (acknowledged)
             return {true, attempt};
     }
     return {false, limit};
@@ -245,21 +271,29 @@ void SimBridge::startWrite(quint8 address, const QByteArray &bytes, Fault fault)
         m_transcript.append(record);
         return;
     }
+    if (m_clock)
+        m_clock->startTransfer(m_clock->now());
     const AddressOutcome outcome = attemptAddress(address, fault == Fault::NoAcknowledge);
     if (!failAddress(outcome, &record)) {
         m_transfer.retries = quint16(outcome.attempts - 1);
         if (fault == Fault::ErrorStatus) {
             m_transfer.status = StatusError;
             m_transfer.detail = DetailArbitrationLost;
-        } else if (m_amplifier.write(address, bytes)) {
-            m_transfer.status = StatusComplete;
-            m_transfer.detail = DetailSucceeded;
-            record.completed = true;
         } else {
-            m_transfer.status = StatusError;
-            m_transfer.detail = DetailWriteIncomplete;
+            // The target sees the data only after the stop condition, which
+            // is when an EEPROM starts its write cycle.
+            clockDataPhase(int(bytes.size()), true);
+            if (m_amplifier.write(address, bytes)) {
+                m_transfer.status = StatusComplete;
+                m_transfer.detail = DetailSucceeded;
+                record.completed = true;
+            } else {
+                m_transfer.status = StatusError;
+                m_transfer.detail = DetailWriteIncomplete;
+            }
         }
     }
+    clockEndTransfer();
     m_transcript.append(record);
 }
 
@@ -269,6 +303,8 @@ void SimBridge::startRead(quint8 address, int length, const QByteArray &addressB
     m_transfer.active = true;
     m_transfer.isRead = true;
     m_transfer.pollsLeft = m_busyPolls;
+    if (m_clock && fault != Fault::HoldBus)
+        m_clock->startTransfer(m_clock->now());
     if (fault == Fault::HoldBus) {
         m_transfer.held = true;
         SimTransfer record;
@@ -289,15 +325,18 @@ void SimBridge::startRead(quint8 address, int length, const QByteArray &addressB
         write.bytes = addressBytes;
         const AddressOutcome outcome = attemptAddress(address, forceNack);
         if (failAddress(outcome, &write)) {
+            clockEndTransfer();
             m_transcript.append(write);
             return;
         }
         attempts = outcome.attempts - 1;
+        clockDataPhase(int(addressBytes.size()), false);
         write.completed = m_amplifier.write(address, addressBytes);
         m_transcript.append(write);
         if (!write.completed) {
             m_transfer.status = StatusError;
             m_transfer.detail = DetailWriteIncomplete;
+            clockEndTransfer();
             return;
         }
     }
@@ -315,6 +354,7 @@ void SimBridge::startRead(quint8 address, int length, const QByteArray &addressB
             QByteArray bytes = m_amplifier.read(address, length);
             if (fault == Fault::ShortRead)
                 bytes.truncate(length / 2);
+            clockDataPhase(int(bytes.size()), true);
             m_transfer.status = StatusComplete;
             m_transfer.detail = DetailSucceeded;
             m_transfer.readData = bytes;
@@ -322,7 +362,45 @@ void SimBridge::startRead(quint8 address, int length, const QByteArray &addressB
             record.completed = true;
         }
     }
+    clockEndTransfer();
     m_transcript.append(record);
+}
+
+void SimBridge::clockDataPhase(int bytes, bool last)
+{
+    if (!m_clock)
+        return;
+    m_clock->busBits(bytes * SimClock::BitsPerByte + (last ? 1 : 0));
+    m_clock->acknowledgedBytes(bytes);
+}
+
+void SimBridge::clockEndTransfer()
+{
+    if (!m_clock)
+        return;
+    m_clock->endTransfer();
+    m_transfer.doneAt = m_clock->busTime();
+}
+
+void SimBridge::catchUp()
+{
+    const Transfer &t = m_transfer;
+    if (m_clock && t.active && !t.completed && !t.held && t.doneAt <= m_clock->now())
+        completeTransfer();
+}
+
+bool SimBridge::stillBusy(Transfer &t)
+{
+    if (t.completed)
+        return false;
+    if (t.held)
+        return true;
+    if (m_clock)
+        return m_clock->now() < t.doneAt;
+    if (t.pollsLeft <= 0)
+        return false;
+    --t.pollsLeft;
+    return true;
 }
 
 void SimBridge::completeTransfer()
@@ -340,14 +418,14 @@ void SimBridge::completeTransfer()
             QByteArray report(InputReportSize, 0);
             report[0] = char(ReadResponseReport);
             report[1] = char(StatusComplete);
-            pushInput(report);
+            pushInput(report, m_transfer.doneAt);
         } else {
-            pushReadData(int(m_readBuffer.size()));
+            pushReadData(int(m_readBuffer.size()), m_transfer.doneAt);
         }
     }
 }
 
-void SimBridge::pushReadData(int maximum)
+void SimBridge::pushReadData(int maximum, qint64 producedAt)
 {
     // Force send with nothing buffered sends nothing.
     int left = qMin(maximum, int(m_readBuffer.size()));
@@ -361,7 +439,7 @@ void SimBridge::pushReadData(int maximum)
         report[2] = char(count);
         std::memcpy(report.data() + 3, m_readBuffer.constData(), size_t(count));
         m_readBuffer.remove(0, count);
-        pushInput(report);
+        pushInput(report, producedAt);
     }
 }
 
@@ -372,9 +450,7 @@ void SimBridge::pushStatus()
     Transfer &t = m_transfer;
     if (!t.active) {
         report[1] = char(StatusIdle);
-    } else if (!t.completed && (t.held || t.pollsLeft > 0)) {
-        if (!t.held)
-            --t.pollsLeft;
+    } else if (stillBusy(t)) {
         report[1] = char(StatusBusy);
         report[2] = char(t.held ? BusyAddressNacked : t.isRead ? BusyReading : BusyWriting);
     } else {
@@ -389,32 +465,60 @@ void SimBridge::pushStatus()
         // Read out: the next status request finds the chip idle.
         t.active = false;
     }
-    pushInput(report);
+    pushInput(report, clockNow());
 }
 
-void SimBridge::pushInput(const QByteArray &report)
+void SimBridge::pushInput(const QByteArray &report, qint64 producedAt)
 {
-    m_input.push_back(report);
+    InputReport input;
+    input.bytes = report;
+    if (m_clock)
+        input.deliveredAt = m_clock->inputDeliveryTime(producedAt);
+    m_input.push_back(input);
 }
 
-int SimBridge::takeInputReport(int generation, quint8 *data, int length)
+int SimBridge::takeInputReport(int generation, quint8 *data, int length, int timeoutMs)
 {
     if (!reachable(generation) || !data || length < 1)
         return -1;
+    if (m_clock)
+        return takeTimedInput(data, length, timeoutMs);
     // Waiting for input lets simulated time pass: a transfer on the bus finishes.
     if (m_input.empty())
         completeTransfer();
     if (m_input.empty())
         return 0;
-    const QByteArray report = m_input.front();
+    const QByteArray report = m_input.front().bytes;
     m_input.pop_front();
     return copyOut(report, data, length);
+}
+
+int SimBridge::takeTimedInput(quint8 *data, int length, int timeoutMs)
+{
+    const qint64 deadline = m_clock->now() + qint64(qMax(0, timeoutMs)) * SimClock::NsPerMs;
+    catchUp();
+    // A transfer that ends while the host waits may send what it waits for.
+    const Transfer &t = m_transfer;
+    if (m_input.empty() && t.active && !t.completed && !t.held && t.doneAt <= deadline)
+        completeTransfer();
+    if (m_input.empty() || m_input.front().deliveredAt > deadline) {
+        m_clock->waitFor(deadline - m_clock->now());
+        return 0;
+    }
+    const InputReport input = m_input.front();
+    m_input.pop_front();
+    m_clock->receiveInputReport(input.deliveredAt);
+    return copyOut(input.bytes, data, length);
 }
 
 int SimBridge::receiveSetFeature(int generation, const quint8 *data, int length)
 {
     if (!reachable(generation) || !data || length < 1)
         return -1;
+    if (m_clock) {
+        m_clock->controlTransfer();
+        catchUp();
+    }
     m_hostReports.append(QByteArray(reinterpret_cast<const char *>(data), length));
     switch (data[0]) {
     case ResetReport:
@@ -454,6 +558,8 @@ int SimBridge::receiveSetFeature(int generation, const quint8 *data, int length)
         m_sclLowTimeout = data[11] != 0;
         if (retries <= MaxChipRetries)
             m_retries = quint16(retries);
+        if (m_clock)
+            m_clock->setBitRate(m_bitRate);
         return length;
     }
     default:
@@ -466,6 +572,10 @@ int SimBridge::answerGetFeature(int generation, quint8 *data, int length)
 {
     if (!reachable(generation) || !data || length < 1)
         return -1;
+    if (m_clock) {
+        m_clock->controlTransfer();
+        catchUp();
+    }
     QByteArray report;
     report.append(char(data[0]));
     switch (data[0]) {

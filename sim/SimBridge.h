@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SimAmplifier.h"
+#include "SimClock.h"
 #include "SimTransfer.h"
 
 #include <QByteArray>
@@ -8,6 +9,7 @@
 #include <QString>
 
 #include <deque>
+#include <memory>
 
 // A simulated HID-to-SMBus bridge with an amplifier behind it. It decodes the
 // HID reports the real chip takes (SMBus and GPIO configuration, latch, data
@@ -18,7 +20,11 @@
 // Time is simulated: a transfer is carried out on the bus as soon as it is
 // requested (with the configured retries against NACKing targets), reports
 // busy for a set number of status polls and then completes. Nothing waits on
-// the wall clock, so no host call blocks.
+// the wall clock, so no host call blocks. With the virtual clock switched on
+// (useVirtualClock) the same happens in simulated time instead: reports,
+// transfers and the EEPROM's write cycle take the time SimClock describes, a
+// transfer is busy until its bus time has passed, and the clock counts
+// reports, polls and bus bytes. Either way the bytes on the bus are the same.
 //
 // The host reaches it through SimHidDevice (opened by SimHidBackend); tests
 // hold it directly to set up the amplifier, inject faults and read the
@@ -62,8 +68,15 @@ public:
     // forTransfers limits the fault to that many transfers; 0 keeps it for good.
     void injectFault(Fault fault, int fromTransfer = 1, int forTransfers = 0);
     void clearFault();
-    // Status polls a transfer stays busy before it completes (default 1).
+    // Status polls a transfer stays busy before it completes (default 1);
+    // not used while the virtual clock runs.
     void setBusyPolls(int polls) { m_busyPolls = qMax(0, polls); }
+
+    // Switches simulated time on (a new clock at time 0, also for the
+    // amplifier's EEPROM) or off (back to counting polls and attempts).
+    void useVirtualClock(bool on);
+    // The clock while it runs, else null.
+    SimClock *virtualClock() { return m_clock.get(); }
 
     // Every SMBus transfer the bridge started, in order.
     const QList<SimTransfer> &transcript() const { return m_transcript; }
@@ -92,7 +105,9 @@ public:
     int generation() const { return m_generation; }
     bool reachable(int generation) const { return m_plugged && generation == m_generation; }
     int receiveOutputReport(int generation, const quint8 *data, int length);
-    int takeInputReport(int generation, quint8 *data, int length);
+    // Waits at most timeoutMs for an input report (in simulated time with the
+    // virtual clock; without it, waiting only lets a transfer finish).
+    int takeInputReport(int generation, quint8 *data, int length, int timeoutMs = 0);
     int receiveSetFeature(int generation, const quint8 *data, int length);
     int answerGetFeature(int generation, quint8 *data, int length);
     void deviceClosed();
@@ -108,6 +123,13 @@ private:
         quint16 retries = 0;
         QByteArray readData;
         int pollsLeft = 0;
+        qint64 doneAt = 0;      // virtual clock: when the transfer ends on the bus
+    };
+
+    // An input report and, with the virtual clock, when it reaches the host.
+    struct InputReport {
+        QByteArray bytes;
+        qint64 deliveredAt = 0;
     };
 
     struct AddressOutcome {
@@ -126,9 +148,18 @@ private:
     // current transfer accordingly and returns true.
     bool failAddress(const AddressOutcome &outcome, SimTransfer *record);
     void completeTransfer();
-    void pushReadData(int maximum);
+    // Virtual clock: completes the current transfer when its bus time is over.
+    void catchUp();
+    bool stillBusy(Transfer &t);
+    int takeTimedInput(quint8 *data, int length, int timeoutMs);
+    // Bus time of the acknowledged data phase: the bytes and, when last, the stop.
+    void clockDataPhase(int bytes, bool last);
+    void clockEndTransfer();
+    // producedAt: when the bridge has the report (virtual clock only).
+    void pushReadData(int maximum, qint64 producedAt);
     void pushStatus();
-    void pushInput(const QByteArray &report);
+    void pushInput(const QByteArray &report, qint64 producedAt);
+    qint64 clockNow() const { return m_clock ? m_clock->now() : 0; }
 
     SimAmplifier m_amplifier;
     QString m_product;
@@ -157,7 +188,8 @@ private:
 
     Transfer m_transfer;
     QByteArray m_readBuffer; // read data not yet sent (auto read respond off)
-    std::deque<QByteArray> m_input;
+    std::deque<InputReport> m_input;
     QList<SimTransfer> m_transcript;
     QList<QByteArray> m_hostReports;
+    std::unique_ptr<SimClock> m_clock;
 };

@@ -20,9 +20,9 @@ int SimHidDevice::writeReport(const quint8 *data, int length)
 
 int SimHidDevice::readReport(quint8 *data, int length, int timeoutMs)
 {
-    // The simulated chip answers at once, so there is never anything to wait for.
-    Q_UNUSED(timeoutMs)
-    return m_bridge->takeInputReport(m_generation, data, length);
+    // Without its virtual clock the simulated chip answers at once, so there
+    // is never anything to wait for; with it the wait is simulated time.
+    return m_bridge->takeInputReport(m_generation, data, length, timeoutMs);
 }
 
 int SimHidDevice::sendFeatureReport(const quint8 *data, int length)
