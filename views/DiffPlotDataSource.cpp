@@ -19,8 +19,7 @@ int firstAtOrAbove(const double *freqs, int from, int n, double f)
 } // namespace
 
 DiffPlotDataSource::DiffPlotDataSource(QObject *parent)
-    : PlotDataSource(parent)
-    , m_color(Qt::green)
+    : PlotDataSource(Qt::green, false, parent)
 {
     std::fill(std::begin(m_freqs), std::end(m_freqs), 0.0);
     std::fill(std::begin(m_levelArray), std::end(m_levelArray), 0.0);
@@ -96,16 +95,4 @@ double *DiffPlotDataSource::levels()
     for (int i = 0; i < m_count; ++i)
         m_levelArray[i] = measured[m_sweepStart + i] - target[m_targetStart + i];
     return m_levelArray;
-}
-
-void DiffPlotDataSource::setColor(QColor color)
-{
-    m_color = color;
-    emit update();
-}
-
-void DiffPlotDataSource::setEnabled(bool enabled)
-{
-    m_enabled = enabled;
-    emit update();
 }

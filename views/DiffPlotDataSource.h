@@ -20,12 +20,10 @@ class DiffPlotDataSource : public PlotDataSource
 public:
     explicit DiffPlotDataSource(QObject *parent = nullptr);
 
-    QColor color() const override { return m_color; }
     const double *frequencies() const override { return m_freqs; }
     // The differences; computed now.
     double *levels() override;
     double pointCount() const override { return m_count; }
-    bool isEnabled() const override { return m_enabled; }
 
     // Store the partner and, once both are set, find the common range. Neither
     // emits update().
@@ -40,19 +38,10 @@ public:
     int targetStart() const { return m_targetStart; }
     int targetEnd() const { return m_targetEnd; }
 
-signals:
-    void update();
-
-public slots:
-    void setColor(QColor color);
-    void setEnabled(bool enabled);
-
 private:
     void findCommonRange();
     bool partnersChanged() const;
 
-    bool m_enabled = false;
-    QColor m_color;
     double m_freqs[IMPORT_GRID_POINTS];
     double m_levelArray[IMPORT_GRID_POINTS];
     int m_count = 0;

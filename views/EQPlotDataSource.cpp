@@ -7,7 +7,7 @@
 #include <algorithm>
 
 EQPlotDataSource::EQPlotDataSource(QList<ElemFilterBank *> *bankList, QObject *parent)
-    : PlotDataSource(parent)
+    : PlotDataSource(QColor(), true, parent)
     , m_bankList(bankList)
 {
     fillPlotGrid(m_freqs);
@@ -21,16 +21,4 @@ double *EQPlotDataSource::levels()
 {
     writeBankResponses(m_bankList, *m_cascade, m_levelArray);
     return m_levelArray;
-}
-
-void EQPlotDataSource::setColor(QColor color)
-{
-    m_color = color;
-    emit update();
-}
-
-void EQPlotDataSource::setEnabled(bool enabled)
-{
-    m_enabled = enabled;
-    emit update();
 }

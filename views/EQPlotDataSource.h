@@ -22,26 +22,15 @@ public:
     explicit EQPlotDataSource(QList<ElemFilterBank *> *bankList, QObject *parent = nullptr);
     ~EQPlotDataSource() override;
 
-    QColor color() const override { return m_color; }
     const double *frequencies() const override { return m_freqs; }
     double *levels() override;
     double pointCount() const override { return PLOT_POINTS; }
-    bool isEnabled() const override { return m_enabled; }
 
     QList<ElemFilterBank *> *bankList() const { return m_bankList; }
-
-signals:
-    void update();
-
-public slots:
-    void setColor(QColor color);
-    void setEnabled(bool enabled);
 
 private:
     QList<ElemFilterBank *> *m_bankList;
     double m_freqs[PLOT_POINTS];
     double m_levelArray[PLOT_POINTS];
     std::unique_ptr<CascadeResponse> m_cascade;
-    QColor m_color;
-    bool m_enabled = true;
 };

@@ -9,21 +9,44 @@
 // into fixed member arrays, so the pointers stay valid for the life of the
 // source and a refresh allocates nothing.
 //
-// Each kind declares the signal update() and its slots (setColor, setEnabled,
-// and setOffset for imported curves); every slot stores its value and emits
-// update(), which the owner routes to a plot refresh.
+// Every slot stores its value and emits update(), which the owner routes to
+// a plot refresh; imported curves add setOffset.
 class PlotDataSource : public QObject
 {
     Q_OBJECT
 
 public:
-    using QObject::QObject;
     ~PlotDataSource() override = default;
 
-    virtual QColor color() const = 0;
+    QColor color() const { return m_color; }
+    bool isEnabled() const { return m_enabled; }
     virtual const double *frequencies() const = 0;
     virtual double *levels() = 0;
     // Number of valid points; users truncate it to an integer.
     virtual double pointCount() const = 0;
-    virtual bool isEnabled() const = 0;
+
+signals:
+    void update();
+
+public slots:
+    void setColor(QColor color)
+    {
+        m_color = color;
+        emit update();
+    }
+    void setEnabled(bool enabled)
+    {
+        m_enabled = enabled;
+        emit update();
+    }
+
+protected:
+    PlotDataSource(const QColor &color, bool enabled, QObject *parent)
+        : QObject(parent), m_color(color), m_enabled(enabled)
+    {
+    }
+
+private:
+    QColor m_color;
+    bool m_enabled;
 };

@@ -19,7 +19,7 @@ inline double powerDb(double re, double im)
 } // namespace
 
 SweepPlotDataSource::SweepPlotDataSource(QObject *parent)
-    : PlotDataSource(parent)
+    : PlotDataSource(QColor(), true, parent)
 {
     std::fill(std::begin(m_eqAtImport), std::end(m_eqAtImport), 0.0);
     std::fill(std::begin(m_sumRe), std::end(m_sumRe), 0.0);
@@ -107,18 +107,6 @@ double *SweepPlotDataSource::levels()
         addBankResponses(m_bankList, cascade(), m_predicted);
     }
     return m_predicted;
-}
-
-void SweepPlotDataSource::setColor(QColor color)
-{
-    m_color = color;
-    emit update();
-}
-
-void SweepPlotDataSource::setEnabled(bool enabled)
-{
-    m_enabled = enabled;
-    emit update();
 }
 
 void SweepPlotDataSource::setOffset(double offset)

@@ -30,12 +30,10 @@ public:
     explicit SweepPlotDataSource(QObject *parent = nullptr);
     ~SweepPlotDataSource() override;
 
-    QColor color() const override { return m_color; }
     const double *frequencies() const override { return m_curve.frequencies(); }
     // The prediction; computed now.
     double *levels() override;
     double pointCount() const override { return m_curve.count(); }
-    bool isEnabled() const override { return m_enabled; }
 
     // Replaces the measurement (see ImportedCurve::load); the offset returns
     // to 0 and the previous capture is forgotten. Emits update().
@@ -57,12 +55,7 @@ public:
     const double *eqAtImport() const { return m_eqAtImport; }
     bool branchMode() const { return m_branchMode; }
 
-signals:
-    void update();
-
 public slots:
-    void setColor(QColor color);
-    void setEnabled(bool enabled);
     // Level offset in dB applied to the stored measurement.
     void setOffset(double offset);
 
@@ -77,8 +70,6 @@ private:
     static constexpr int BranchCount = 3;
 
     ImportedCurve m_curve;
-    QColor m_color;
-    bool m_enabled = true;
     QList<ElemFilterBank *> *m_bankList = nullptr;
     QList<ElemFilterBank *> *m_branchLists[BranchCount] = {nullptr, nullptr, nullptr};
     double m_eqAtImport[IMPORT_GRID_POINTS];

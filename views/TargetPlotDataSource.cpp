@@ -1,25 +1,13 @@
 #include "TargetPlotDataSource.h"
 
 TargetPlotDataSource::TargetPlotDataSource(QObject *parent)
-    : PlotDataSource(parent)
+    : PlotDataSource(QColor(), true, parent)
 {
 }
 
 void TargetPlotDataSource::loadCurve(const double *freq, const double *level, int npts)
 {
     m_curve.load(freq, level, npts);
-    emit update();
-}
-
-void TargetPlotDataSource::setColor(QColor color)
-{
-    m_color = color;
-    emit update();
-}
-
-void TargetPlotDataSource::setEnabled(bool enabled)
-{
-    m_enabled = enabled;
     emit update();
 }
 

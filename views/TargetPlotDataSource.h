@@ -12,11 +12,9 @@ class TargetPlotDataSource : public PlotDataSource
 public:
     explicit TargetPlotDataSource(QObject *parent = nullptr);
 
-    QColor color() const override { return m_color; }
     const double *frequencies() const override { return m_curve.frequencies(); }
     double *levels() override { return m_curve.levels(); }
     double pointCount() const override { return m_curve.count(); }
-    bool isEnabled() const override { return m_enabled; }
 
     // Replaces the curve (see ImportedCurve::load); the offset returns to 0.
     // Emits update().
@@ -25,17 +23,10 @@ public:
     int count() const { return m_curve.count(); }
     double offset() const { return m_curve.offset(); }
 
-signals:
-    void update();
-
 public slots:
-    void setColor(QColor color);
-    void setEnabled(bool enabled);
     // Level offset in dB applied to the whole stored curve.
     void setOffset(double offset);
 
 private:
     ImportedCurve m_curve;
-    QColor m_color;
-    bool m_enabled = true;
 };

@@ -67,14 +67,13 @@ class FakeSource : public PlotDataSource
 {
 public:
     explicit FakeSource(int n, double lo, double hi, bool enabled = true)
-        : m_count(n), m_enabled(enabled)
+        : PlotDataSource(Qt::blue, enabled, nullptr), m_count(n)
     {
         for (int i = 0; i < n; ++i) {
             m_freqs[i] = 20.0 + i;
             m_levels[i] = n > 1 ? lo + (hi - lo) * i / (n - 1) : lo;
         }
     }
-    QColor color() const override { return m_color; }
     const double *frequencies() const override { return m_freqs; }
     double *levels() override
     {
@@ -82,13 +81,10 @@ public:
         return m_levels;
     }
     double pointCount() const override { return m_count; }
-    bool isEnabled() const override { return m_enabled; }
 
-    QColor m_color = Qt::blue;
     double m_freqs[64];
     double m_levels[64];
     int m_count;
-    bool m_enabled;
     int levelReads = 0;
 };
 
@@ -512,7 +508,7 @@ void TestPlotWidget::sourceCurvesAreReadInPlace()
     PlotWidget plot;
     FakeSource a(12, -1.0, 1.0);
     FakeSource b(30, -2.0, 2.0);
-    b.m_color = Qt::darkRed;
+    b.setColor(Qt::darkRed);
     plot.addDataSource(&a);
     plot.addDataSource(&b);
     QCOMPARE(plot.sourceCurveCount(), 2);
@@ -526,8 +522,8 @@ void TestPlotWidget::sourceCurvesAreReadInPlace()
 
     // A refresh takes the source's colour, visibility and count as they are now.
     a.m_count = 5;
-    a.m_enabled = false;
-    a.m_color = Qt::white;
+    a.setEnabled(false);
+    a.setColor(Qt::white);
     a.levelReads = 0;
     plot.updateAllCurves();
     QCOMPARE(a.levelReads, 1);
