@@ -5,42 +5,23 @@
 #include "DesignConverter.h"
 #include "DesignLoader.h"
 #include "ElemModel.h"
+#include "FuzzChecks.h"
 #include "OptionOverlayReader.h"
 #include "ProjectReader.h"
 
-#include <QCoreApplication>
-
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
-
-namespace {
-
-void roundTrip(const ElemModel &model)
-{
-    const QByteArray written = model.toXmlBytes();
-    ElemModel again;
-    ProjectReader reader;
-    if (!reader.read(written, &again) || again.toXmlBytes() != written)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static bool initialised = [] {
-        initDesignResources();
-        return true;
-    }();
-    (void)initialised;
+    initFuzzResources();
     const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
 
     {
         ElemModel direct;
         ProjectReader reader;
         if (reader.read(bytes, &direct))
-            roundTrip(direct);
+            requireRoundTrip(direct);
     }
 
     const ConversionResult converted = DesignConverter::convertText(bytes);
@@ -49,11 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     DesignLoader::Design design = DesignLoader::parseDesign(converted.text);
     if (!design.model)
         return 0;
-    roundTrip(*design.model);
+    requireRoundTrip(*design.model);
 
     // The document as an overlay on a design, as a connected load does.
     OptionOverlayReader overlay;
     overlay.read(converted.text, design.model.get());
-    roundTrip(*design.model);
+    requireRoundTrip(*design.model);
     return 0;
 }

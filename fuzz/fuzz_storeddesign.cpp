@@ -5,6 +5,7 @@
 #include "DesignLoader.h"
 #include "DeviceImage.h"
 #include "ElemModel.h"
+#include "FuzzChecks.h"
 #include "ProjectReader.h"
 
 #include <cstdint>
@@ -12,11 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static bool initialised = [] {
-        initDesignResources();
-        return true;
-    }();
-    (void)initialised;
+    initFuzzResources();
     const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
     if (bytes.size() < DeviceImage::LengthWordBytes)
         return 0;
@@ -33,12 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!converted.ok)
         return 0;
     DesignLoader::Design design = DesignLoader::parseDesign(converted.text);
-    if (design.model) {
-        const QByteArray written = design.model->toXmlBytes();
-        ElemModel again;
-        ProjectReader reader;
-        if (!reader.read(written, &again) || again.toXmlBytes() != written)
-            std::abort();
-    }
+    if (design.model)
+        requireRoundTrip(*design.model);
     return 0;
 }

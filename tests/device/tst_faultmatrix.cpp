@@ -19,6 +19,7 @@
 #include "ProjectReader.h"
 #include "SimBridge.h"
 #include "SimHidBackend.h"
+#include "TrackingBackend.h"
 
 #include <QHash>
 #include <QtTest>
@@ -92,50 +93,6 @@ quint16 frameAddress(const SimTransfer &t)
 {
     return t.bytes.size() >= 2 ? quint16(quint8(t.bytes.at(0)) << 8 | quint8(t.bytes.at(1))) : 0;
 }
-
-// An open simulated device that counts how many are open, so that a case sees
-// whether the link really let go of the bridge.
-class TrackedDevice : public HidDevice
-{
-public:
-    TrackedDevice(std::unique_ptr<HidDevice> inner, std::shared_ptr<int> open)
-        : m_inner(std::move(inner)), m_open(std::move(open))
-    {
-        ++*m_open;
-    }
-    ~TrackedDevice() override { --*m_open; }
-    int writeReport(const quint8 *data, int length) override { return m_inner->writeReport(data, length); }
-    int readReport(quint8 *data, int length, int timeoutMs) override
-    {
-        return m_inner->readReport(data, length, timeoutMs);
-    }
-    int sendFeatureReport(const quint8 *data, int length) override { return m_inner->sendFeatureReport(data, length); }
-    int getFeatureReport(quint8 *data, int length) override { return m_inner->getFeatureReport(data, length); }
-    bool productString(QString *text) override { return m_inner->productString(text); }
-    bool serialString(QString *text) override { return m_inner->serialString(text); }
-
-private:
-    std::unique_ptr<HidDevice> m_inner;
-    std::shared_ptr<int> m_open;
-};
-
-class TrackingBackend : public HidBackend
-{
-public:
-    explicit TrackingBackend(std::shared_ptr<SimBridge> bridge) : m_sim(std::make_shared<SimHidBackend>(bridge)) {}
-
-    int deviceCount(quint16 vendorId, quint16 productId) override { return m_sim->deviceCount(vendorId, productId); }
-    std::unique_ptr<HidDevice> open(int index, quint16 vendorId, quint16 productId) override
-    {
-        auto device = m_sim->open(index, vendorId, productId);
-        if (!device)
-            return nullptr;
-        return std::make_unique<TrackedDevice>(std::move(device), openNow);
-    }
-
-    std::shared_ptr<SimHidBackend> m_sim;
-    std::shared_ptr<int> openNow = std::make_shared<int>(0);
-};
 
 // One simulated KX20 amplifier on its bridge, and a link to it on simulated
 // time: every look at the clock is 5 ms later than the one before.
