@@ -105,33 +105,37 @@ std::unique_ptr<ElemModel> load(const QString &path, const Io &io, int *status)
     return std::move(design.model);
 }
 
-int check(const QStringList &args, const Io &io)
+// Loads the design named by the first argument and runs body on it; the
+// argument count must lie within [minArgs, maxArgs].
+int onDesign(const QStringList &args, int minArgs, int maxArgs, const Io &io,
+             const std::function<int(ElemModel &)> &body)
 {
-    if (args.size() != 1)
+    if (args.size() < minArgs || args.size() > maxArgs)
         return io.usage();
     int status = ExitOk;
     auto model = load(args.at(0), io, &status);
-    if (!model)
-        return status;
-    const QString text = QStringLiteral("model=%1\nconfig_version=%2\noptions=%3\nselection=%4\n")
-                             .arg(model->system()->model())
-                             .arg(QString::number(model->system()->configVersion(), 'f', 2))
-                             .arg(model->optiongroup()->optionCount())
-                             .arg(model->optiongroup()->selection());
-    io.print(text.toUtf8());
-    return ExitOk;
+    return model ? body(*model) : status;
+}
+
+int check(const QStringList &args, const Io &io)
+{
+    return onDesign(args, 1, 1, io, [&io](ElemModel &model) {
+        const QString text = QStringLiteral("model=%1\nconfig_version=%2\noptions=%3\nselection=%4\n")
+                                 .arg(model.system()->model())
+                                 .arg(QString::number(model.system()->configVersion(), 'f', 2))
+                                 .arg(model.optiongroup()->optionCount())
+                                 .arg(model.optiongroup()->selection());
+        io.print(text.toUtf8());
+        return ExitOk;
+    });
 }
 
 int convert(const QStringList &args, const Io &io)
 {
-    if (args.size() != 1)
-        return io.usage();
-    int status = ExitOk;
-    auto model = load(args.at(0), io, &status);
-    if (!model)
-        return status;
-    io.print(model->toXmlBytes());
-    return ExitOk;
+    return onDesign(args, 1, 1, io, [&io](ElemModel &model) {
+        io.print(model.toXmlBytes());
+        return ExitOk;
+    });
 }
 
 ElemFilterBank *bankIn(ElemGroup *group, const QString &name)
@@ -199,18 +203,14 @@ QByteArray hexByte(quint8 value)
 
 int frames(const QStringList &args, const Io &io)
 {
-    if (args.size() != 1)
-        return io.usage();
-    int status = ExitOk;
-    auto model = load(args.at(0), io, &status);
-    if (!model)
-        return status;
-    DspEncoding::applySystemSettings(model.get());
-    QByteArray text;
-    for (const SmbusFrame &frame : DspEncoding::designFrames(*model))
-        text += hexByte(frame.target) + ' ' + hexBytes(frame.bytes) + '\n';
-    io.print(text);
-    return ExitOk;
+    return onDesign(args, 1, 1, io, [&io](ElemModel &model) {
+        DspEncoding::applySystemSettings(&model);
+        QByteArray text;
+        for (const SmbusFrame &frame : DspEncoding::designFrames(model))
+            text += hexByte(frame.target) + ' ' + hexBytes(frame.bytes) + '\n';
+        io.print(text);
+        return ExitOk;
+    });
 }
 
 int image(const QStringList &args, const Io &io)
