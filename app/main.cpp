@@ -1,6 +1,7 @@
 #include "AppStyle.h"
 #include "DeveloperMode.h"
 #include "MainWindow.h"
+#include "QuietMessages.h"
 #include "SimAmplifier.h"
 #include "SimBridge.h"
 #include "SimEnvironment.h"
@@ -12,6 +13,7 @@ int main(int argc, char *argv[])
 {
     // Read before QApplication, which may take arguments of its own out of argv.
     const bool developerMode = DeveloperMode::fromArguments(argc, argv);
+    installQuietMessageHandler();
     QApplication app(argc, argv);
     AppStyle::apply(app);
     // The real bridge, or the simulated amplifier when TAMSU_SIMULATE is set

@@ -1,10 +1,10 @@
 #include "CliCommands.h"
+#include "QuietMessages.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 int main(int argc, char *argv[])
@@ -13,14 +13,8 @@ int main(int argc, char *argv[])
     const bool plotting = argc > 1 && qstrcmp(argv[1], "plot") == 0;
     std::unique_ptr<QCoreApplication> app;
     if (plotting) {
-        // The toolkit's own notes (no runtime directory, size hints) are not
-        // ours to print: stderr carries only this tool's messages.
-        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &msg) {
-            if (type == QtFatalMsg) {
-                std::fprintf(stderr, "%s\n", qPrintable(msg));
-                std::abort();
-            }
-        });
+        // stderr carries only this tool's messages.
+        installQuietMessageHandler();
         qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QApplication>(argc, argv);
     } else {
