@@ -34,36 +34,11 @@
 #include <memory>
 #include <vector>
 
-// Counts heap allocations made by this thread while counting is on, through
-// glibc's allocator entry points, which Qt's containers and operator new both
-// end in.
-extern "C" {
-void *__libc_malloc(size_t);
-void *__libc_calloc(size_t, size_t);
-void *__libc_realloc(void *, size_t);
-}
-namespace {
-thread_local bool t_counting = false;
-thread_local long t_allocations = 0;
-} // namespace
-extern "C" void *malloc(size_t n)
-{
-    if (t_counting)
-        ++t_allocations;
-    return __libc_malloc(n);
-}
-extern "C" void *calloc(size_t n, size_t size)
-{
-    if (t_counting)
-        ++t_allocations;
-    return __libc_calloc(n, size);
-}
-extern "C" void *realloc(void *p, size_t n)
-{
-    if (t_counting)
-        ++t_allocations;
-    return __libc_realloc(p, n);
-}
+#include "../tests/support/AllocationCounter.h"
+
+#ifndef TAMSU_COUNT_ALLOCATIONS
+#error "the refresh benchmark counts allocations: build it without AddressSanitizer"
+#endif
 
 namespace {
 

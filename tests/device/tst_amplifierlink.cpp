@@ -20,6 +20,7 @@
 #include "SimBridge.h"
 #include "SimHidBackend.h"
 #include "TrackingBackend.h"
+#include "TestBytes.h"
 
 #include <QtTest>
 
@@ -29,14 +30,6 @@ namespace {
 
 using Fault = SimBridge::Fault;
 using Status = AmplifierLink::Status;
-
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray out;
-    for (int v : values)
-        out.append(char(v));
-    return out;
-}
 
 QString builtIn(const char *model)
 {

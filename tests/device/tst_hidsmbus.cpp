@@ -4,6 +4,7 @@
 #include "HidSmbus.h"
 #include "SimBridge.h"
 #include "SimHidBackend.h"
+#include "TestBytes.h"
 
 #include <QtTest>
 
@@ -13,22 +14,6 @@ namespace {
 
 constexpr quint16 Vid = 0x10C4;
 constexpr quint16 Pid = 0x87B2;
-
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray out;
-    for (int v : values)
-        out.append(char(v));
-    return out;
-}
-
-QByteArray pattern(int length, int seed)
-{
-    QByteArray out;
-    for (int i = 0; i < length; ++i)
-        out.append(char((i * 7 + seed) & 0xFF));
-    return out;
-}
 
 } // namespace
 

@@ -7,28 +7,13 @@
 #include "SimEnvironment.h"
 #include "SimHidBackend.h"
 #include "SmbusTransport.h"
+#include "TestBytes.h"
 
 #include <QtTest>
 
 #include <memory>
 
 namespace {
-
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray out;
-    for (int v : values)
-        out.append(char(v));
-    return out;
-}
-
-QByteArray pattern(int length, int seed)
-{
-    QByteArray out;
-    for (int i = 0; i < length; ++i)
-        out.append(char((i * 31 + seed) & 0xFF));
-    return out;
-}
 
 QByteArray fileContents(const QString &path)
 {

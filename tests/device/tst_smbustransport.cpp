@@ -6,6 +6,7 @@
 #include "SimBridge.h"
 #include "SimHidBackend.h"
 #include "SmbusTransport.h"
+#include "TestBytes.h"
 
 #include <QtTest>
 
@@ -14,22 +15,6 @@
 namespace {
 
 using Fault = SimBridge::Fault;
-
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray out;
-    for (int v : values)
-        out.append(char(v));
-    return out;
-}
-
-QByteArray pattern(int length, int seed)
-{
-    QByteArray out;
-    for (int i = 0; i < length; ++i)
-        out.append(char((i * 13 + seed) & 0xFF));
-    return out;
-}
 
 // The writes of a transcript that reached the given target.
 QList<QByteArray> writesTo(const QList<SimTransfer> &transcript, quint8 address)
