@@ -3,8 +3,7 @@
 
 #include <QCloseEvent>
 
-ConnectionDialog::ConnectionDialog(QWidget *parent)
-    : QDialog(parent), m_ui(std::make_unique<Ui::ConnectionDialog>())
+ConnectionDialog::ConnectionDialog(QWidget *parent) : QDialog(parent), m_ui(std::make_unique<Ui::ConnectionDialog>())
 {
     m_ui->setupUi(this);
     connect(m_ui->pushButton, &QPushButton::clicked, this, &ConnectionDialog::pushButtonClicked);

@@ -13,8 +13,7 @@ const char *const ConnectionIndicator::ConnectedTip = "Connected!";
 ConnectionIndicator::ConnectionIndicator(QPushButton *button, QAction *connectAction,
                                          const QList<QAction *> &deviceActions)
     : m_button(button), m_connectAction(connectAction), m_deviceActions(deviceActions)
-{
-}
+{}
 
 void ConnectionIndicator::setLook(Look look, const QString &modelLabel)
 {

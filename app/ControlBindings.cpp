@@ -129,8 +129,7 @@ void ControlBindings::bindRow(Mapper which, AppModel *model, const QModelIndex &
     m_bound[which] = true;
 }
 
-void ControlBindings::bindDelay(Mapper which, const char *name, QWidget *spinBox, AppModel *model,
-                                ElemModel *design)
+void ControlBindings::bindDelay(Mapper which, const char *name, QWidget *spinBox, AppModel *model, ElemModel *design)
 {
     const ElemGroup *delays = design->delays();
     const int row = rowOf(delays, name);

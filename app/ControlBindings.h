@@ -70,8 +70,7 @@ public:
     // Delay step in the shown unit (the delay editor sets its own per unit).
     static constexpr double DelayStep = 0.1;
 
-    ControlBindings(Ui::MainWindow *form, MuxWidget *limiterBypass, DaisyChainWidget *daisyChain,
-                    QObject *parent);
+    ControlBindings(Ui::MainWindow *form, MuxWidget *limiterBypass, DaisyChainWidget *daisyChain, QObject *parent);
 
     // Binds every control whose element the design has, in the order of the
     // Mapper enum; the option group only when it has at least one option.

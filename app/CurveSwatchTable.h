@@ -5,15 +5,25 @@
 namespace CurveSwatchTable {
 
 enum Curve {
-    EqSub, EqLeft, EqRight,
-    TargetSub, TargetLeft, TargetRight, TargetFullRange,
-    MeasuredSub, MeasuredLeft, MeasuredRight, MeasuredFullRange,
-    DifferenceSub, DifferenceLeft, DifferenceRight, DifferenceFullRange,
+    EqSub,
+    EqLeft,
+    EqRight,
+    TargetSub,
+    TargetLeft,
+    TargetRight,
+    TargetFullRange,
+    MeasuredSub,
+    MeasuredLeft,
+    MeasuredRight,
+    MeasuredFullRange,
+    DifferenceSub,
+    DifferenceLeft,
+    DifferenceRight,
+    DifferenceFullRange,
     CurveCount
 };
 
-struct Place
-{
+struct Place {
     Curve curve;
     int red, green, blue;
     const char *grid; // object name of the page's grid layout

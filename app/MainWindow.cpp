@@ -141,8 +141,7 @@ void MainWindow::createIndicator()
 
 void MainWindow::createActions()
 {
-    auto make = [this](const char *objectName, const char *text, const char *tip, bool enabled,
-                       const char *icon) {
+    auto make = [this](const char *objectName, const char *text, const char *tip, bool enabled, const char *icon) {
         auto *action = new QAction(QLatin1String(text), this);
         action->setObjectName(QLatin1String(objectName));
         action->setStatusTip(QLatin1String(tip));
@@ -173,19 +172,18 @@ void MainWindow::createActions()
 
     m_loadFromDiskAction = make("loadFromDiskAction", "Load From Disk", "Load Settings From Disk", true,
                                 "img-nor-readfromdisk.png");
-    connect(m_loadFromDiskAction, &QAction::triggered, this,
-            qOverload<>(&MainWindow::loadConfigurationFromDisk));
+    connect(m_loadFromDiskAction, &QAction::triggered, this, qOverload<>(&MainWindow::loadConfigurationFromDisk));
 
     m_saveToDeviceAction = make("saveToDeviceAction", "Save To Amplifier", "Save Settings To Amplifier", false,
                                 "img-nor-savetodevice.png");
     connect(m_saveToDeviceAction, &QAction::triggered, this, &MainWindow::saveToDeviceSteppingStone);
 
-    m_loadFromDeviceAction = make("loadFromDeviceAction", "Load From Amplifier", "Load Settings from Amplifier",
-                                  false, "img-nor-readfromdevice.png");
+    m_loadFromDeviceAction = make("loadFromDeviceAction", "Load From Amplifier", "Load Settings from Amplifier", false,
+                                  "img-nor-readfromdevice.png");
     connect(m_loadFromDeviceAction, &QAction::triggered, this, &MainWindow::loadConfigurationFromDevice);
 
-    m_factorySettingsAction = make("factorySettingsAction", "Reload Factory Settings", "Reload Factory Settings",
-                                   true, "img-nor-revertfactory.png");
+    m_factorySettingsAction = make("factorySettingsAction", "Reload Factory Settings", "Reload Factory Settings", true,
+                                   "img-nor-revertfactory.png");
     connect(m_factorySettingsAction, &QAction::triggered, this, &MainWindow::revertToFactorySettings);
 
     m_revertAction = make("revertAction", "Revert To Last Saved", "Revert to Last Saved Settings", true,
@@ -289,8 +287,7 @@ void MainWindow::assembleForm()
     connect(m_ui->obeyVolumePotChkBox, &QCheckBox::toggled, this, &MainWindow::debugChkBox);
     QCheckBox *obey = m_ui->obeyVolumePotChkBox;
     connect(obey, &QCheckBox::clicked, obey, [obey] { obey->setFocus(); });
-    connect(m_ui->cbDelayUnits, qOverload<int>(&QComboBox::currentIndexChanged), this,
-            &MainWindow::delayUnitsChanged);
+    connect(m_ui->cbDelayUnits, qOverload<int>(&QComboBox::currentIndexChanged), this, &MainWindow::delayUnitsChanged);
 
     connect(m_appModel, &AppModel::mixerChanged, this, &MainWindow::mixerChanged);
     connect(m_appModel, &AppModel::muxChanged, this, &MainWindow::muxChanged);
@@ -386,8 +383,7 @@ QString MainWindow::chooseFile(FileDialogKind kind)
     if (m_fileChooser)
         return m_fileChooser(kind);
     if (kind == FileDialogKind::Open)
-        return QFileDialog::getOpenFileName(this, QStringLiteral("Select File..."), QString(),
-                                            QStringLiteral("*.pf3"));
+        return QFileDialog::getOpenFileName(this, QStringLiteral("Select File..."), QString(), QStringLiteral("*.pf3"));
     return QFileDialog::getSaveFileName(this, QStringLiteral("Save As..."), QString(), QStringLiteral("*.pf3"));
 }
 
@@ -811,8 +807,10 @@ void MainWindow::xovrChanged(ElemCrossover *xovr)
 }
 
 // Mixers and multipliers reach the amplifier only with a save.
-void MainWindow::mixerChanged(ElemMixer2 *) {}
-void MainWindow::multiplierChanged(ElemMultiplier *) {}
+void MainWindow::mixerChanged(ElemMixer2 *)
+{}
+void MainWindow::multiplierChanged(ElemMultiplier *)
+{}
 
 void MainWindow::muxChanged(ElemMux2Way *mux)
 {
@@ -961,8 +959,8 @@ void MainWindow::plotChanged()
     refreshPlot();
 }
 
-void MainWindow::curveImported(QString curveType, QString channel, const double *freqArray,
-                               const double *levelArray, int npts, QColor)
+void MainWindow::curveImported(QString curveType, QString channel, const double *freqArray, const double *levelArray,
+                               int npts, QColor)
 {
     // The curve keeps its swatch colour; the dialog's colour is not used.
     if (!m_plot)

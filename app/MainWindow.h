@@ -182,8 +182,8 @@ public slots:
     void plotLevelMinChanged(int db);
     void plotLevelMaxChanged(int db);
     void plotChanged();
-    void curveImported(QString curveType, QString channel, const double *freqArray, const double *levelArray,
-                       int npts, QColor c);
+    void curveImported(QString curveType, QString channel, const double *freqArray, const double *levelArray, int npts,
+                       QColor c);
 
 private:
     void createIndicator();
@@ -231,12 +231,12 @@ private:
     QMenu *m_connectionMenu = nullptr;
     QMenu *m_helpMenu = nullptr;
 
-    AppModel *m_appModel = nullptr;    // child of the window
+    AppModel *m_appModel = nullptr; // child of the window
     // The current design. Views and curves point into it, so the destructor
     // detaches them before it goes.
     std::unique_ptr<ElemModel> m_model;
     MuxWidget *m_limiterBypassWidget = nullptr;
-    PlotWidget *m_plot = nullptr;      // child of the window, from the first load on
+    PlotWidget *m_plot = nullptr; // child of the window, from the first load on
 
     // The banks behind the Sub / Left / Right EQ curves (not owned; they
     // belong to m_model and are rebuilt with it).

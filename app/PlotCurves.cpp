@@ -30,11 +30,10 @@ const char *const ChannelWords[PlotCurves::ChannelCount] = {"Sub", "Left", "Righ
 
 } // namespace
 
-PlotCurves::PlotCurves(const Controls &controls,
-                       const std::array<QList<ElemFilterBank *> *, EqCurveCount> &bankLists, QObject *parent)
+PlotCurves::PlotCurves(const Controls &controls, const std::array<QList<ElemFilterBank *> *, EqCurveCount> &bankLists,
+                       QObject *parent)
     : QObject(parent), m_controls(controls), m_bankLists(bankLists)
-{
-}
+{}
 
 PlotCurves::~PlotCurves()
 {
@@ -221,8 +220,8 @@ void PlotCurves::releaseEqCurves()
         deleteEqCurve(Channel(ch));
 }
 
-bool PlotCurves::importCurve(const QString &curveType, const QString &channel, const double *freq,
-                             const double *level, int n)
+bool PlotCurves::importCurve(const QString &curveType, const QString &channel, const double *freq, const double *level,
+                             int n)
 {
     const int ch = channelOf(channel);
     if (ch < 0)

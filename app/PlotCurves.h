@@ -91,8 +91,7 @@ public:
     // shown, its offset reset; a measured curve also records the EQ in force
     // now (the Full Range one the three outputs together). False when type or
     // channel matches nothing: nothing is imported.
-    bool importCurve(const QString &curveType, const QString &channel, const double *freq, const double *level,
-                     int n);
+    bool importCurve(const QString &curveType, const QString &channel, const double *freq, const double *level, int n);
     // The channel a channel text names, or -1.
     static int channelOf(const QString &channel);
 

@@ -41,17 +41,18 @@ void report(const char *name, SimBridge &bridge, qint64 startNs, bool ok)
 {
     SimClock *clock = bridge.virtualClock();
     const SimClock::Counters &c = clock->counters();
-    std::printf("{\"name\": \"%s\", \"ok\": %s, \"duration_ns\": %lld, \"floor_ns\": %lld, \"output_reports\": %lld, "
-                "\"input_reports\": %lld, \"feature_reports\": %lld, \"status_polls\": %lld, \"transfers\": %lld, "
-                "\"smbus_bytes\": %lld, \"address_refusals\": %lld, \"eeprom_write_cycles\": %lld, \"bus_ns\": %lld, "
-                "\"usb_bound_ns\": %lld}\n",
-                name, ok ? "true" : "false", static_cast<long long>(clock->now() - startNs),
-                static_cast<long long>(c.floorNs(clock->bitNs())), static_cast<long long>(c.outputReports),
-                static_cast<long long>(c.inputReports), static_cast<long long>(c.featureReports),
-                static_cast<long long>(c.statusPolls), static_cast<long long>(c.transfers),
-                static_cast<long long>(c.smbusBytes), static_cast<long long>(c.addressRefusals),
-                static_cast<long long>(c.eepromWriteCycles), static_cast<long long>(c.busNs),
-                static_cast<long long>(usbBoundNs(bridge.transcript(), clock->bitNs())));
+    std::printf(
+        "{\"name\": \"%s\", \"ok\": %s, \"duration_ns\": %lld, \"floor_ns\": %lld, \"output_reports\": %lld, "
+        "\"input_reports\": %lld, \"feature_reports\": %lld, \"status_polls\": %lld, \"transfers\": %lld, "
+        "\"smbus_bytes\": %lld, \"address_refusals\": %lld, \"eeprom_write_cycles\": %lld, \"bus_ns\": %lld, "
+        "\"usb_bound_ns\": %lld}\n",
+        name, ok ? "true" : "false", static_cast<long long>(clock->now() - startNs),
+        static_cast<long long>(c.floorNs(clock->bitNs())), static_cast<long long>(c.outputReports),
+        static_cast<long long>(c.inputReports), static_cast<long long>(c.featureReports),
+        static_cast<long long>(c.statusPolls), static_cast<long long>(c.transfers),
+        static_cast<long long>(c.smbusBytes), static_cast<long long>(c.addressRefusals),
+        static_cast<long long>(c.eepromWriteCycles), static_cast<long long>(c.busNs),
+        static_cast<long long>(usbBoundNs(bridge.transcript(), clock->bitNs())));
 }
 
 bool measure(const char *name, SimBridge &bridge, const std::function<bool()> &operation)
@@ -85,8 +86,8 @@ int main(int argc, char **argv)
     AmplifierLink link;
 
     bool ok = measure("connect", *bridge, [&] { return link.connectToDevice(*design).ok(); });
-    ok = ok && measure("push", *bridge,
-                       [&] { return link.pushAllElements(design.get()) == AmplifierLink::Status::Ok; });
+    ok = ok
+        && measure("push", *bridge, [&] { return link.pushAllElements(design.get()) == AmplifierLink::Status::Ok; });
     // A new part first (nothing stored to check), then the usual case: the
     // amplifier holds a design, which the save reads and checks first.
     ok = ok && measure("save_new_part", *bridge, [&] { return link.saveConfigurationToDevice(*design, false).ok(); });

@@ -278,15 +278,15 @@ bool connectLink(AmplifierLink *link, const ElemModel &design, bool transcript, 
     }
     if (transcript) {
         FILE *err = io.err;
-        link->setTransferObserver([err](SmbusTransport::TransferKind kind, quint8 address, const QByteArray &bytes,
-                                        bool) {
-            QByteArray line = kind == SmbusTransport::TransferKind::Write ? "W " : "R ";
-            line += hexByte(address);
-            if (!bytes.isEmpty())
-                line += ' ' + hexBytes(bytes);
-            line += '\n';
-            std::fwrite(line.constData(), 1, size_t(line.size()), err);
-        });
+        link->setTransferObserver(
+            [err](SmbusTransport::TransferKind kind, quint8 address, const QByteArray &bytes, bool) {
+                QByteArray line = kind == SmbusTransport::TransferKind::Write ? "W " : "R ";
+                line += hexByte(address);
+                if (!bytes.isEmpty())
+                    line += ' ' + hexBytes(bytes);
+                line += '\n';
+                std::fwrite(line.constData(), 1, size_t(line.size()), err);
+            });
     }
     const AmplifierLink::Result r = link->connectToDevice(design);
     if (!r.ok()) {

@@ -23,7 +23,7 @@ constexpr int ExitFailure = 1;
 constexpr int ExitUsage = 2;
 
 struct CurveFile {
-    QString type;    // "Target" or "Sweep", as the import dialog hands it on
+    QString type; // "Target" or "Sweep", as the import dialog hands it on
     QString path;
     QString channel; // the import dialog's channel text
 };
@@ -125,9 +125,10 @@ int plotCommand(const QStringList &args, FILE *, FILE *err)
 {
     Options o;
     if (!parseOptions(args, &o)) {
-        std::fputs("usage: tamsu-cli plot FILE -o OUT.png|OUT.svg [--curves sub,left,right] "
-                   "[--target F [--channel sub|left|right|full]]... [--measured F [--channel ...]]... [--size WxH]\n",
-                   err);
+        std::fputs(
+            "usage: tamsu-cli plot FILE -o OUT.png|OUT.svg [--curves sub,left,right] "
+            "[--target F [--channel sub|left|right|full]]... [--measured F [--channel ...]]... [--size WxH]\n",
+            err);
         return ExitUsage;
     }
     const bool svg = o.output.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);

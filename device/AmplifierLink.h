@@ -82,7 +82,7 @@ public:
         ModelDefaultNotConverted,
         // any operation that needs a connection
         NotConnected,
-        ConnectionLost,         // a frame failed: the link is closed; the window runs showCommError()
+        ConnectionLost, // a frame failed: the link is closed; the window runs showCommError()
         // readDeviceImage / loadConfigurationFromDevice
         ReadFailed,
         // saveConfigurationToDevice

@@ -96,7 +96,7 @@ bool uncompressDesign(const QByteArray &compressed, QByteArray *text)
     }
     out.resize(int(claimed));
 
-    z_stream stream {};
+    z_stream stream{};
     if (inflateInit(&stream) != Z_OK)
         return false;
     stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(compressed.constData() + LengthWordBytes));

@@ -175,8 +175,7 @@ int HidSmbus_Open(HidSmbusHandle *device, quint32 deviceIndex, quint16 vendorId,
     // Drop input reports left over from an earlier user of the bridge: the chip
     // may have queued a status or an empty data report.
     quint8 report[InputReportSize];
-    for (int i = 0; i < MaxSkippedReports && hid->readReport(report, InputReportSize, 0) > 0; ++i) {
-    }
+    for (int i = 0; i < MaxSkippedReports && hid->readReport(report, InputReportSize, 0) > 0; ++i) {}
     auto *bridge = new HidSmbusBridge;
     bridge->device = std::move(hid);
     openBridges().insert(bridge);
@@ -193,9 +192,8 @@ int HidSmbus_Close(HidSmbusHandle device)
     return HidSmbusOk;
 }
 
-int HidSmbus_SetSmbusConfig(HidSmbusHandle device, quint32 bitRate, quint8 ownAddress,
-                            bool autoReadRespond, quint16 writeTimeoutMs, quint16 readTimeoutMs,
-                            bool sclLowTimeout, quint16 transferRetries)
+int HidSmbus_SetSmbusConfig(HidSmbusHandle device, quint32 bitRate, quint8 ownAddress, bool autoReadRespond,
+                            quint16 writeTimeoutMs, quint16 readTimeoutMs, bool sclLowTimeout, quint16 transferRetries)
 {
     if (!isOpen(device))
         return HidSmbusInvalidHandle;
@@ -204,13 +202,19 @@ int HidSmbus_SetSmbusConfig(HidSmbusHandle device, quint32 bitRate, quint8 ownAd
         return HidSmbusInvalidParameter;
     const quint8 report[14] = {
         Report::SmbusConfig,
-        quint8(bitRate >> 24), quint8(bitRate >> 16), quint8(bitRate >> 8), quint8(bitRate),
+        quint8(bitRate >> 24),
+        quint8(bitRate >> 16),
+        quint8(bitRate >> 8),
+        quint8(bitRate),
         ownAddress,
         quint8(autoReadRespond ? 1 : 0),
-        quint8(writeTimeoutMs >> 8), quint8(writeTimeoutMs),
-        quint8(readTimeoutMs >> 8), quint8(readTimeoutMs),
+        quint8(writeTimeoutMs >> 8),
+        quint8(writeTimeoutMs),
+        quint8(readTimeoutMs >> 8),
+        quint8(readTimeoutMs),
         quint8(sclLowTimeout ? 1 : 0),
-        quint8(transferRetries >> 8), quint8(transferRetries),
+        quint8(transferRetries >> 8),
+        quint8(transferRetries),
     };
     if (!sendFeature(device, report, sizeof report))
         return HidSmbusDeviceIoFailed;
@@ -228,8 +232,8 @@ int HidSmbus_SetTimeouts(HidSmbusHandle device, quint32 responseTimeoutMs)
     return HidSmbusOk;
 }
 
-int HidSmbus_SetGpioConfig(HidSmbusHandle device, quint8 direction, quint8 mode,
-                           quint8 specialFunction, quint8 clockDivider)
+int HidSmbus_SetGpioConfig(HidSmbusHandle device, quint8 direction, quint8 mode, quint8 specialFunction,
+                           quint8 clockDivider)
 {
     if (!isOpen(device))
         return HidSmbusInvalidHandle;
@@ -330,8 +334,7 @@ int HidSmbus_GetTransferStatusResponse(HidSmbusHandle device, quint8 *status, qu
     return HidSmbusOk;
 }
 
-int HidSmbus_GetReadResponse(HidSmbusHandle device, quint8 *status, quint8 *buffer, int bufferSize,
-                             int *numBytesRead)
+int HidSmbus_GetReadResponse(HidSmbusHandle device, quint8 *status, quint8 *buffer, int bufferSize, int *numBytesRead)
 {
     if (!isOpen(device))
         return HidSmbusInvalidHandle;

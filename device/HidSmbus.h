@@ -30,10 +30,10 @@ enum HidSmbusResult : int {
 
 // Status of the current transfer, as reported by the chip.
 enum HidSmbusTransferStatus : quint8 {
-    HidSmbusIdle = 0,     // no transfer since the last status read-out
+    HidSmbusIdle = 0, // no transfer since the last status read-out
     HidSmbusBusy = 1,
     HidSmbusComplete = 2,
-    HidSmbusError = 3,    // completed with an error (detailed status says which)
+    HidSmbusError = 3, // completed with an error (detailed status says which)
 };
 
 // Detailed status when complete or in error.
@@ -46,9 +46,9 @@ enum HidSmbusDetailedStatus : quint8 {
     HidSmbusSucceeded = 0x05,
 };
 
-constexpr int HidSmbusMaxWriteLength = 61;  // data bytes of one write transfer
-constexpr int HidSmbusMaxReadLength = 512;  // bytes of one read transfer
-constexpr int HidSmbusMaxRetries = 1000;    // transfer retries; 0 means no limit
+constexpr int HidSmbusMaxWriteLength = 61; // data bytes of one write transfer
+constexpr int HidSmbusMaxReadLength = 512; // bytes of one read transfer
+constexpr int HidSmbusMaxRetries = 1000;   // transfer retries; 0 means no limit
 
 // The number of attached bridges with these USB ids (0 when enumeration fails).
 int HidSmbus_GetNumDevices(quint32 *numDevices, quint16 vendorId, quint16 productId);
@@ -65,9 +65,8 @@ int HidSmbus_Close(HidSmbusHandle device);
 // pushes read data by itself when a read completes; write/read time-outs in ms
 // (0 = none, at most 1000); transferRetries: retries of a NACKed address
 // (0 = no limit, at most 1000).
-int HidSmbus_SetSmbusConfig(HidSmbusHandle device, quint32 bitRate, quint8 ownAddress,
-                            bool autoReadRespond, quint16 writeTimeoutMs, quint16 readTimeoutMs,
-                            bool sclLowTimeout, quint16 transferRetries);
+int HidSmbus_SetSmbusConfig(HidSmbusHandle device, quint32 bitRate, quint8 ownAddress, bool autoReadRespond,
+                            quint16 writeTimeoutMs, quint16 readTimeoutMs, bool sclLowTimeout, quint16 transferRetries);
 
 // How long HidSmbus_GetTransferStatusResponse and HidSmbus_GetReadResponse
 // wait for the chip's input report, in ms (0: only what has arrived).
@@ -75,8 +74,8 @@ int HidSmbus_SetTimeouts(HidSmbusHandle device, quint32 responseTimeoutMs);
 
 // GPIO pin configuration, bit n = GPIO n: direction 1 = output, mode 1 =
 // push-pull; specialFunction and clockDivider as the chip defines them.
-int HidSmbus_SetGpioConfig(HidSmbusHandle device, quint8 direction, quint8 mode,
-                           quint8 specialFunction, quint8 clockDivider);
+int HidSmbus_SetGpioConfig(HidSmbusHandle device, quint8 direction, quint8 mode, quint8 specialFunction,
+                           quint8 clockDivider);
 
 // Drives the output pins selected by mask to the levels in value.
 int HidSmbus_WriteLatch(HidSmbusHandle device, quint8 value, quint8 mask);
@@ -91,8 +90,7 @@ int HidSmbus_GetProductString(HidSmbusHandle device, char *buffer, int bufferSiz
 int HidSmbus_GetSerialString(HidSmbusHandle device, char *buffer, int bufferSize, int *length);
 
 // Starts writing 1..61 bytes to the target.
-int HidSmbus_WriteRequest(HidSmbusHandle device, quint8 targetAddress, const quint8 *buffer,
-                          int numBytes);
+int HidSmbus_WriteRequest(HidSmbusHandle device, quint8 targetAddress, const quint8 *buffer, int numBytes);
 
 // Starts reading 1..512 bytes from the target.
 int HidSmbus_ReadRequest(HidSmbusHandle device, quint8 targetAddress, int numBytes);
@@ -112,8 +110,7 @@ int HidSmbus_GetTransferStatusResponse(HidSmbusHandle device, quint8 *status, qu
 // is held back because the buffer was too small). Waits for the next data
 // report up to the response time-out; when auto read respond is off it asks
 // the chip for the data first.
-int HidSmbus_GetReadResponse(HidSmbusHandle device, quint8 *status, quint8 *buffer, int bufferSize,
-                             int *numBytesRead);
+int HidSmbus_GetReadResponse(HidSmbusHandle device, quint8 *status, quint8 *buffer, int bufferSize, int *numBytesRead);
 
 // Abandons the current transfer, so that a transfer that never ends does not
 // block the next one.

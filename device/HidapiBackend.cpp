@@ -52,15 +52,9 @@ public:
         return hid_get_feature_report(m_device, data, size_t(length));
     }
 
-    bool productString(QString *text) override
-    {
-        return readString(text, hid_get_product_string);
-    }
+    bool productString(QString *text) override { return readString(text, hid_get_product_string); }
 
-    bool serialString(QString *text) override
-    {
-        return readString(text, hid_get_serial_number_string);
-    }
+    bool serialString(QString *text) override { return readString(text, hid_get_serial_number_string); }
 
 private:
     using StringCall = int (*)(hid_device *, wchar_t *, size_t);

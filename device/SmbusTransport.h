@@ -146,8 +146,8 @@ private:
     void notify(TransferKind kind, quint8 address, const quint8 *bytes, int n, bool ok);
 
     HidSmbusHandle m_handle = nullptr;
-    std::array<quint8, TransmitBufferSize> m_transmit {};
-    std::array<quint8, ReceiveBufferSize> m_receive {};
+    std::array<quint8, TransmitBufferSize> m_transmit{};
+    std::array<quint8, ReceiveBufferSize> m_receive{};
     int m_responseTimeoutMs = ResponseTimeoutMs;
     // The bridge was configured to send read data unasked.
     bool m_autoReadRespond = false;

@@ -17,9 +17,8 @@ constexpr double HALF_LN2 = 0.3465735902799726;
 constexpr double NOTCH_K2 = 3.330625;
 
 const char *const filterTypeNames[] = {
-    "MUTE", "FLAT", "INVERT", "LPF1", "LPF2", "HPF1", "HPF2", "BSHLF",
-    "TSHLF", "PEQ", "ALLPASS1", "ALLPASS2", "BPASS", "NOTCH", "HORNEQ",
-    "HPF2_WITH_NOTCH",
+    "MUTE",  "FLAT", "INVERT",   "LPF1",     "LPF2",  "HPF1",  "HPF2",   "BSHLF",
+    "TSHLF", "PEQ",  "ALLPASS1", "ALLPASS2", "BPASS", "NOTCH", "HORNEQ", "HPF2_WITH_NOTCH",
 };
 constexpr int FILTER_TYPE_COUNT = int(sizeof(filterTypeNames) / sizeof(filterTypeNames[0]));
 static_assert(FILTER_TYPE_COUNT == HPF2_WITH_NOTCH + 1, "one name per FilterType code");
@@ -154,23 +153,13 @@ double bandwidthToQ(double octaves)
 }
 
 Biquad::Biquad(int type, double freq, double gain, double q, int sampleRate)
-    : m_type(type)
-    , m_freq(freq)
-    , m_gain(gain)
-    , m_q(q)
-    , m_bandwidth(qToBandwidth(q))
-    , m_sampleRate(sampleRate)
+    : m_type(type), m_freq(freq), m_gain(gain), m_q(q), m_bandwidth(qToBandwidth(q)), m_sampleRate(sampleRate)
 {
     designCoefficients();
 }
 
 Biquad::Biquad(double a1, double a2, double b0, double b1, double b2, int sampleRate)
-    : m_a1(a1)
-    , m_a2(a2)
-    , m_b0(b0)
-    , m_b1(b1)
-    , m_b2(b2)
-    , m_sampleRate(sampleRate)
+    : m_a1(a1), m_a2(a2), m_b0(b0), m_b1(b1), m_b2(b2), m_sampleRate(sampleRate)
 {
     analyseCoefficients();
 }
@@ -405,8 +394,7 @@ void Biquad::analyseCoefficients()
     }
 
     if (std::fabs(P - 1.0) < 1e-5
-        && ((B0 >= 1.0 && std::fabs(Dd * Dd / 2.0 - S) < 1e-5)
-            || (B0 < 1.0 && std::fabs(H * H / 2.0 - M) < 1e-5))) {
+        && ((B0 >= 1.0 && std::fabs(Dd * Dd / 2.0 - S) < 1e-5) || (B0 < 1.0 && std::fabs(H * H / 2.0 - M) < 1e-5))) {
         m_type = BSHLF;
         if (B0 < 1.0) {
             m_freq = freqFromW(std::sqrt(S), fs);

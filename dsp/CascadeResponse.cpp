@@ -15,19 +15,15 @@ namespace {
 struct Quadratic {
     double c0, c1, c2;
     Quadratic(long double p0, long double p1, long double p2)
-        : c0(double((p0 + p1 + p2) * (p0 + p1 + p2)))
-        , c1(double(-4.0L * (p0 * p1 + 4.0L * p0 * p2 + p1 * p2)))
-        , c2(double(16.0L * p0 * p2))
-    {
-    }
+        : c0(double((p0 + p1 + p2) * (p0 + p1 + p2))), c1(double(-4.0L * (p0 * p1 + 4.0L * p0 * p2 + p1 * p2))),
+          c2(double(16.0L * p0 * p2))
+    {}
 };
 
 } // namespace
 
 CascadeResponse::CascadeResponse(const double *freqs, int n, int sampleRate)
-    : m_phi(size_t(n > 0 ? n : 0))
-    , m_num(m_phi.size(), 1.0)
-    , m_den(m_phi.size(), 1.0)
+    : m_phi(size_t(n > 0 ? n : 0)), m_num(m_phi.size(), 1.0), m_den(m_phi.size(), 1.0)
 {
     // w = 2 pi f / fs, the same constant the per-point evaluation uses.
     for (size_t i = 0; i < m_phi.size(); ++i) {

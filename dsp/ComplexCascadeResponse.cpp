@@ -13,11 +13,8 @@ namespace {
 struct Factor {
     double s, k, m;
     Factor(long double p0, long double p1, long double p2)
-        : s(double(p0 + p1 + p2))
-        , k(double(2.0L * (p0 + p2)))
-        , m(double(p0 - p2))
-    {
-    }
+        : s(double(p0 + p1 + p2)), k(double(2.0L * (p0 + p2))), m(double(p0 - p2))
+    {}
 };
 
 // (re, im) *= (s - k phi) + j (m sin w), point by point.
@@ -46,12 +43,8 @@ void multiply(const Factor &f, const double *phi, const double *sinw, double *re
 } // namespace
 
 ComplexCascadeResponse::ComplexCascadeResponse(const double *freqs, int n, int sampleRate)
-    : m_phi(size_t(n > 0 ? n : 0))
-    , m_sin(m_phi.size())
-    , m_numRe(m_phi.size(), 1.0)
-    , m_numIm(m_phi.size(), 0.0)
-    , m_denRe(m_phi.size(), 1.0)
-    , m_denIm(m_phi.size(), 0.0)
+    : m_phi(size_t(n > 0 ? n : 0)), m_sin(m_phi.size()), m_numRe(m_phi.size(), 1.0), m_numIm(m_phi.size(), 0.0),
+      m_denRe(m_phi.size(), 1.0), m_denIm(m_phi.size(), 0.0)
 {
     // w = 2 pi f / fs, the same constant the per-point evaluation uses.
     for (size_t i = 0; i < m_phi.size(); ++i) {

@@ -22,9 +22,10 @@
 namespace {
 
 // The point expression of the import dialog, in the toolkit's syntax.
-const char *const PointExpression = "\\s*([-+]?[\\d,]+(\\.\\d*)?([Ee][+-]?\\d+)?)(\\s+|\\s*,\\s*)"
-                                    "([-+]?[\\d,]+(\\.\\d*)?([Ee][+-]?\\d+)?)(\\s+|\\s*,\\s*)"
-                                    "([-+]?[\\d,]+(\\.\\d*)?([Ee][+-]?\\d+)?)?\\s*";
+const char *const PointExpression =
+    "\\s*([-+]?[\\d,]+(\\.\\d*)?([Ee][+-]?\\d+)?)(\\s+|\\s*,\\s*)"
+    "([-+]?[\\d,]+(\\.\\d*)?([Ee][+-]?\\d+)?)(\\s+|\\s*,\\s*)"
+    "([-+]?[\\d,]+(\\.\\d*)?([Ee][+-]?\\d+)?)?\\s*";
 
 // Lines up to this length are matched against the expression; its
 // backtracking engine is too slow for longer ones to keep the fuzzer fast.
@@ -141,8 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (; kept < freqs.size(); ++kept) {
         const double f = freqs.at(kept);
         const double l = levels.at(kept);
-        if (!(f >= CurveFileParser::MinFrequency && f <= CurveFileParser::MaxFrequency
-              && l >= CurveFileParser::MinLevel && l <= CurveFileParser::MaxLevel)) {
+        if (!(f >= CurveFileParser::MinFrequency && f <= CurveFileParser::MaxFrequency && l >= CurveFileParser::MinLevel
+              && l <= CurveFileParser::MaxLevel)) {
             failure = CurveFileParser::OutOfRange;
             break;
         }

@@ -11,15 +11,9 @@ namespace {
 // The rows 0..9 of a design's or an option's children are its groups in
 // document order, which is not the order ElemContainer stores them in.
 const ElemContainer::GroupIndex groupOfRow[AppModel::OptionRowCount] = {
-    ElemContainer::Mixer2Group,
-    ElemContainer::CrossoverGroup,
-    ElemContainer::Mux2WayGroup,
-    ElemContainer::VolumeCtrlGroup,
-    ElemContainer::FilterBankGroup,
-    ElemContainer::DelayGroup,
-    ElemContainer::PolaritySwitchGroup,
-    ElemContainer::MultiplierGroup,
-    ElemContainer::LimiterGroup,
+    ElemContainer::Mixer2Group,         ElemContainer::CrossoverGroup,  ElemContainer::Mux2WayGroup,
+    ElemContainer::VolumeCtrlGroup,     ElemContainer::FilterBankGroup, ElemContainer::DelayGroup,
+    ElemContainer::PolaritySwitchGroup, ElemContainer::MultiplierGroup, ElemContainer::LimiterGroup,
     ElemContainer::MuteCtrlGroup,
 };
 
@@ -390,7 +384,8 @@ QVariant AppModel::data(const QModelIndex &index, int role) const
         return QVariant();
     }
     case KindMux2Way:
-        return c == ParamColumn ? QVariant(QString::number(static_cast<const ElemMux2Way *>(e)->channel())) : QVariant();
+        return c == ParamColumn ? QVariant(QString::number(static_cast<const ElemMux2Way *>(e)->channel()))
+                                : QVariant();
     case KindVolumeCtrl:
         return c == ParamColumn ? QVariant(QString::number(static_cast<const ElemVolumeCtrl *>(e)->levelWholeDb()))
                                 : QVariant();
@@ -404,18 +399,24 @@ QVariant AppModel::data(const QModelIndex &index, int role) const
     case KindPolaritySwitch:
         return c == ParamColumn ? QVariant(flag(static_cast<const ElemPolaritySwitch *>(e)->polarity())) : QVariant();
     case KindMultiplier:
-        return c == ParamColumn ? QVariant(fixed(static_cast<const ElemMultiplier *>(e)->multiplier(), 3))
-                                : QVariant();
+        return c == ParamColumn ? QVariant(fixed(static_cast<const ElemMultiplier *>(e)->multiplier(), 3)) : QVariant();
     case KindLimiter: {
         const auto *l = static_cast<const ElemLimiter *>(e);
         switch (c) {
-        case EnableColumn: return flag(l->enable());
-        case ThresholdColumn: return fixed(l->threshold(), 0);
-        case RatioColumn: return fixed(l->ratio(), 2);
-        case AttackTimeColumn: return fixed(l->attackTime(), 4);
-        case DecayTimeColumn: return fixed(l->decayTime(), 4);
-        case EstTimeColumn: return fixed(l->estTime(), 4);
-        default: return QVariant();
+        case EnableColumn:
+            return flag(l->enable());
+        case ThresholdColumn:
+            return fixed(l->threshold(), 0);
+        case RatioColumn:
+            return fixed(l->ratio(), 2);
+        case AttackTimeColumn:
+            return fixed(l->attackTime(), 4);
+        case DecayTimeColumn:
+            return fixed(l->decayTime(), 4);
+        case EstTimeColumn:
+            return fixed(l->estTime(), 4);
+        default:
+            return QVariant();
         }
     }
     case KindMuteCtrl:
@@ -423,11 +424,16 @@ QVariant AppModel::data(const QModelIndex &index, int role) const
     case KindSystem: {
         const auto *s = static_cast<const ElemSystem *>(e);
         switch (c) {
-        case ObeyVolumePotColumn: return s->obeyVolumePot();
-        case AutoTimeoutColumn: return int(s->autoTimeoutSeconds());
-        case DaisyChainPosColumn: return int(s->daisyChainPos());
-        case DaisyChainLengthColumn: return int(s->daisyChainLength());
-        default: return QVariant();
+        case ObeyVolumePotColumn:
+            return s->obeyVolumePot();
+        case AutoTimeoutColumn:
+            return int(s->autoTimeoutSeconds());
+        case DaisyChainPosColumn:
+            return int(s->daisyChainPos());
+        case DaisyChainLengthColumn:
+            return int(s->daisyChainLength());
+        default:
+            return QVariant();
         }
     }
     case KindOptiongroup:
@@ -601,13 +607,26 @@ bool AppModel::setData(const QModelIndex &index, const QVariant &value, int role
     case KindLimiter: {
         auto *l = static_cast<ElemLimiter *>(e);
         switch (c) {
-        case EnableColumn: l->setEnable(LiveSlot, value.toBool()); break;
-        case ThresholdColumn: l->setThreshold(LiveSlot, value.toDouble()); break;
-        case RatioColumn: l->setRatio(LiveSlot, value.toDouble()); break;
-        case AttackTimeColumn: l->setAttackTime(LiveSlot, value.toDouble()); break;
-        case DecayTimeColumn: l->setDecayTime(LiveSlot, value.toDouble()); break;
-        case EstTimeColumn: l->setEstTime(LiveSlot, value.toDouble()); break;
-        default: return false;
+        case EnableColumn:
+            l->setEnable(LiveSlot, value.toBool());
+            break;
+        case ThresholdColumn:
+            l->setThreshold(LiveSlot, value.toDouble());
+            break;
+        case RatioColumn:
+            l->setRatio(LiveSlot, value.toDouble());
+            break;
+        case AttackTimeColumn:
+            l->setAttackTime(LiveSlot, value.toDouble());
+            break;
+        case DecayTimeColumn:
+            l->setDecayTime(LiveSlot, value.toDouble());
+            break;
+        case EstTimeColumn:
+            l->setEstTime(LiveSlot, value.toDouble());
+            break;
+        default:
+            return false;
         }
         emit limiterChanged(l);
         return true;

@@ -66,18 +66,18 @@ public:
         NameColumn = 0,
         I2cAddrColumn = 1,
         ParamColumn = 2,
-        TypeColumn = 2,      // stage type: name, or the code under Qt::UserRole
-        FreqColumn = 3,      // Hz
-        LevelColumn = 4,     // dB
+        TypeColumn = 2,  // stage type: name, or the code under Qt::UserRole
+        FreqColumn = 3,  // Hz
+        LevelColumn = 4, // dB
         QColumn = 5,
-        BandwidthColumn = 6  // octaves, stored as Q
+        BandwidthColumn = 6 // octaves, stored as Q
     };
 
     enum Mixer2Column { Scalar1Column = 2, Scalar2Column = 3 };
     enum CrossoverColumn { IsHpfColumn = 2, XovrFreqColumn = 3, AlignmentColumn = 4 };
     enum LimiterColumn {
         EnableColumn = 2,
-        ThresholdColumn = 3,   // dB
+        ThresholdColumn = 3, // dB
         RatioColumn = 4,
         AttackTimeColumn = 5,
         DecayTimeColumn = 6,
@@ -85,7 +85,7 @@ public:
     };
     enum SystemColumn {
         ObeyVolumePotColumn = 0,
-        AutoTimeoutColumn = 1,     // seconds
+        AutoTimeoutColumn = 1, // seconds
         DaisyChainPosColumn = 2,
         DaisyChainLengthColumn = 3,
         // Write only: position in bits 4..11, length in bits 0..3.

@@ -46,8 +46,7 @@ constexpr int PlainParseOptions = XML_PARSE_NONET;
 
 // Messages from libxml2/libxslt for the conversion in progress; at most a few
 // are kept, for the error text.
-struct MessageSink
-{
+struct MessageSink {
     QStringList messages;
 
     void add(const QString &message)
@@ -91,14 +90,10 @@ class Lockdown
 {
 public:
     explicit Lockdown(MessageSink *sink)
-        : m_genericError(xmlGenericError)
-        , m_genericContext(xmlGenericErrorContext)
-        , m_structuredError(xmlStructuredError)
-        , m_structuredContext(xmlStructuredErrorContext)
-        , m_xsltError(xsltGenericError)
-        , m_xsltContext(xsltGenericErrorContext)
-        , m_entityLoader(xmlGetExternalEntityLoader())
-        , m_defaultPrefs(xsltGetDefaultSecurityPrefs())
+        : m_genericError(xmlGenericError), m_genericContext(xmlGenericErrorContext),
+          m_structuredError(xmlStructuredError), m_structuredContext(xmlStructuredErrorContext),
+          m_xsltError(xsltGenericError), m_xsltContext(xsltGenericErrorContext),
+          m_entityLoader(xmlGetExternalEntityLoader()), m_defaultPrefs(xsltGetDefaultSecurityPrefs())
     {
         xmlInitParser();
         g_sink = sink;
@@ -151,14 +146,12 @@ private:
     xsltSecurityPrefsPtr m_defaultPrefs;
 };
 
-struct DocFree
-{
+struct DocFree {
     void operator()(xmlDocPtr doc) const { xmlFreeDoc(doc); }
 };
 using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
 
-struct StyleFree
-{
+struct StyleFree {
     void operator()(xsltStylesheetPtr style) const { xsltFreeStylesheet(style); }
 };
 using StylePtr = std::unique_ptr<xsltStylesheet, StyleFree>;

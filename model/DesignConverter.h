@@ -16,8 +16,7 @@ void initDesignResources();
 // XML declaration, ending with a line feed. On failure `text` is empty and
 // `error` says why (for a log or a detail text; the user-facing message is the
 // caller's).
-struct ConversionResult
-{
+struct ConversionResult {
     bool ok = false;
     QByteArray text;
     QString error;

@@ -242,14 +242,22 @@ QVector<SmbusFrame> liveFrames(const Elem *elem)
     if (!elem)
         return {};
     switch (elem->elemKind()) {
-    case KindFilter: return {filterFrame(*static_cast<const ElemFilter *>(elem))};
-    case KindCrossover: return crossoverFrames(*static_cast<const ElemCrossover *>(elem));
-    case KindMux2Way: return {muxFrame(*static_cast<const ElemMux2Way *>(elem))};
-    case KindVolumeCtrl: return {volumeFrame(*static_cast<const ElemVolumeCtrl *>(elem))};
-    case KindDelay: return delayFrames(*static_cast<const ElemDelay *>(elem));
-    case KindPolaritySwitch: return {polarityFrame(*static_cast<const ElemPolaritySwitch *>(elem))};
-    case KindMuteCtrl: return {muteFrame(*static_cast<const ElemMuteCtrl *>(elem))};
-    case KindLimiter: return limiterFrames(*static_cast<const ElemLimiter *>(elem));
+    case KindFilter:
+        return {filterFrame(*static_cast<const ElemFilter *>(elem))};
+    case KindCrossover:
+        return crossoverFrames(*static_cast<const ElemCrossover *>(elem));
+    case KindMux2Way:
+        return {muxFrame(*static_cast<const ElemMux2Way *>(elem))};
+    case KindVolumeCtrl:
+        return {volumeFrame(*static_cast<const ElemVolumeCtrl *>(elem))};
+    case KindDelay:
+        return delayFrames(*static_cast<const ElemDelay *>(elem));
+    case KindPolaritySwitch:
+        return {polarityFrame(*static_cast<const ElemPolaritySwitch *>(elem))};
+    case KindMuteCtrl:
+        return {muteFrame(*static_cast<const ElemMuteCtrl *>(elem))};
+    case KindLimiter:
+        return limiterFrames(*static_cast<const ElemLimiter *>(elem));
     case KindFilterBank: {
         QVector<SmbusFrame> out;
         const auto *bank = static_cast<const ElemFilterBank *>(elem);
@@ -257,7 +265,8 @@ QVector<SmbusFrame> liveFrames(const Elem *elem)
             out += filterFrame(*bank->filterAt(i));
         return out;
     }
-    default: return {};
+    default:
+        return {};
     }
 }
 
@@ -377,9 +386,9 @@ QByteArray dspMessage(const Elem *elem)
     case KindLimiter: {
         const auto *lim = static_cast<const ElemLimiter *>(elem);
         const LimiterWords w(*lim);
-        QByteArray out = record(WORD_RECORD, lim->dspAddr(),
-                                wordsLE({1.0 - w.eEst, w.eEst, 0.0, 0.0, w.r, 1.0 - w.eAtt, w.eAtt, 1.0 - w.eDec,
-                                         w.eDec, w.en, w.nen}));
+        QByteArray out = record(
+            WORD_RECORD, lim->dspAddr(),
+            wordsLE({1.0 - w.eEst, w.eEst, 0.0, 0.0, w.r, 1.0 - w.eAtt, w.eAtt, 1.0 - w.eDec, w.eDec, w.en, w.nen}));
         QByteArray data;
         appendDataWordLE(data, LIMITER_DATA_WORD_1);
         appendDataWordLE(data, w.thresholdWord);

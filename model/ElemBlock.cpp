@@ -11,8 +11,7 @@ QString ElemBlock::toXml() const
 {
     const QLatin1String tag(xmlTag());
     QString out;
-    out += QLatin1Char('<') + tag + QLatin1String(" name=\"") + ProjectText::escape(m_name)
-        + QLatin1String("\">\n");
+    out += QLatin1Char('<') + tag + QLatin1String(" name=\"") + ProjectText::escape(m_name) + QLatin1String("\">\n");
     ProjectText::appendLine(out, 4, "i2c_addr", ProjectText::hex8(m_i2cAddr));
     if (hasDspAddr())
         ProjectText::appendLine(out, 4, "dsp_addr", ProjectText::hex16(m_dspAddr));

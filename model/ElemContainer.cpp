@@ -11,17 +11,28 @@ ElemContainer::~ElemContainer() = default;
 ElemGroup *ElemContainer::groupForKind(int kind) const
 {
     switch (kind) {
-    case KindMixer2: return mixer2s();
-    case KindCrossover: return crossovers();
-    case KindMux2Way: return mux2ways();
-    case KindVolumeCtrl: return volumectrls();
-    case KindFilterBank: return filterbanks();
-    case KindDelay: return delays();
-    case KindPolaritySwitch: return polarityswitches();
-    case KindMultiplier: return multipliers();
-    case KindLimiter: return limiters();
-    case KindMuteCtrl: return mutectrls();
-    default: return nullptr;
+    case KindMixer2:
+        return mixer2s();
+    case KindCrossover:
+        return crossovers();
+    case KindMux2Way:
+        return mux2ways();
+    case KindVolumeCtrl:
+        return volumectrls();
+    case KindFilterBank:
+        return filterbanks();
+    case KindDelay:
+        return delays();
+    case KindPolaritySwitch:
+        return polarityswitches();
+    case KindMultiplier:
+        return multipliers();
+    case KindLimiter:
+        return limiters();
+    case KindMuteCtrl:
+        return mutectrls();
+    default:
+        return nullptr;
     }
 }
 
@@ -55,8 +66,8 @@ void ElemContainer::restoreSaved()
 QString ElemContainer::elementsXml() const
 {
     static const GroupIndex documentOrder[GroupCount] = {
-        Mixer2Group, CrossoverGroup, Mux2WayGroup, VolumeCtrlGroup, FilterBankGroup,
-        DelayGroup, PolaritySwitchGroup, MultiplierGroup, LimiterGroup, MuteCtrlGroup,
+        Mixer2Group, CrossoverGroup,      Mux2WayGroup,    VolumeCtrlGroup, FilterBankGroup,
+        DelayGroup,  PolaritySwitchGroup, MultiplierGroup, LimiterGroup,    MuteCtrlGroup,
     };
     QString out;
     for (GroupIndex g : documentOrder)

@@ -40,9 +40,8 @@ void ElemCrossover::rebuildSections()
     const bool hpf = isHPF();
     for (int i = 0; i < SECTIONS_PER_CROSSOVER; ++i) {
         // An alignment code outside the table gives empty (flat) sections.
-        const AlignmentSection sec = (align >= 0 && align < ALIGNMENT_COUNT)
-            ? alignmentTable[align][i]
-            : AlignmentSection{0, 0.7071, 1.0};
+        const AlignmentSection sec = (align >= 0 && align < ALIGNMENT_COUNT) ? alignmentTable[align][i]
+                                                                             : AlignmentSection{0, 0.7071, 1.0};
         int type = FLAT;
         if (sec.kind == 1)
             type = hpf ? HPF1 : LPF1;

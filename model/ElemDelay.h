@@ -3,7 +3,8 @@
 #include "ElemSingleParam.h"
 #include "ProjectText.h"
 
-// Delay line; the delay is a whole number of samples at 48000 Hz. Delays have no DSP address: they travel in the parameter block and by direct register writes.
+// Delay line; the delay is a whole number of samples at 48000 Hz. Delays have no DSP address: they travel in the
+// parameter block and by direct register writes.
 class ElemDelay : public ElemSingleParam<int32_t>
 {
 public:

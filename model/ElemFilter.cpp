@@ -3,8 +3,7 @@
 #include "ElemFilterBank.h"
 #include "ProjectText.h"
 
-ElemFilter::ElemFilter(ElemFilterBank *bank)
-    : Elem(bank)
+ElemFilter::ElemFilter(ElemFilterBank *bank) : Elem(bank)
 {
     if (bank) {
         m_limits = bank->limits();
@@ -14,7 +13,8 @@ ElemFilter::ElemFilter(ElemFilterBank *bank)
     }
 }
 
-ElemFilter::ElemFilter() : ElemFilter(nullptr) {}
+ElemFilter::ElemFilter() : ElemFilter(nullptr)
+{}
 
 ElemFilter::~ElemFilter() = default;
 

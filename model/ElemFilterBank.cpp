@@ -43,8 +43,8 @@ void ElemFilterBank::restoreSaved()
 QString ElemFilterBank::toXml() const
 {
     QString out;
-    out += QLatin1String("<filterbank name=\"") + ProjectText::escape(name()) + QLatin1Char('"')
-        + m_limits.attributes() + QLatin1String(">\n");
+    out += QLatin1String("<filterbank name=\"") + ProjectText::escape(name()) + QLatin1Char('"') + m_limits.attributes()
+        + QLatin1String(">\n");
     ProjectText::appendLine(out, 4, "dsp_addr", ProjectText::hex16(dspAddr()));
     for (const ElemFilter *f : m_filters)
         out += f->toXml();

@@ -1,11 +1,9 @@
 #include "ElemModel.h"
 
 ElemModel::ElemModel()
-    : ElemContainer(nullptr)
-    , m_system(std::make_unique<ElemSystem>(this))
-    , m_optiongroup(std::make_unique<ElemOptiongroup>(this))
-{
-}
+    : ElemContainer(nullptr), m_system(std::make_unique<ElemSystem>(this)),
+      m_optiongroup(std::make_unique<ElemOptiongroup>(this))
+{}
 
 ElemModel::~ElemModel() = default;
 

@@ -13,8 +13,10 @@ QString versionConflictRichText(const QString &headline)
 
 QString versionConflictPlainText(const QString &headline)
 {
-    return headline + QStringLiteral("\n(Box Settings Version Conflict)\n"
-                                     "Please save your work to disk, then proceed to\n")
+    return headline
+        + QStringLiteral(
+               "\n(Box Settings Version Conflict)\n"
+               "Please save your work to disk, then proceed to\n")
         + QLatin1String(VendorWebAddress) + QStringLiteral("\nfor latest Tamsu Quelmor application");
 }
 

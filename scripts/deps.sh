@@ -8,6 +8,7 @@ PACKAGES=(
   qtbase5-dev libqt5svg5-dev libqwt-qt5-dev
   libxslt1-dev libxml2-dev libhidapi-dev zlib1g-dev
   xvfb xauth x11-utils xdotool fonts-dejavu-core
+  clang-format
 )
 
 missing=()

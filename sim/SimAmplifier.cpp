@@ -17,11 +17,8 @@ constexpr quint16 OldIdentityAddress = 0xEE80;
 
 } // namespace
 
-SimAmplifier::SimAmplifier()
-    : m_controllerMemory(ControllerMemorySize, char(0xFF))
-    , m_eeprom(EepromSize, char(0xFF))
-{
-}
+SimAmplifier::SimAmplifier() : m_controllerMemory(ControllerMemorySize, char(0xFF)), m_eeprom(EepromSize, char(0xFF))
+{}
 
 SimAmplifier::~SimAmplifier()
 {
@@ -253,8 +250,8 @@ bool SimAmplifier::useStateFile(const QString &path, QString *errorText)
     if (in.status() != QDataStream::Ok || magic != StateMagic || format != StateFormat)
         return fail(QStringLiteral("not a simulator state file"));
     in >> eeprom >> controller;
-    if (in.status() != QDataStream::Ok || eeprom.size() != EepromSize
-        || controller.size() != ControllerMemorySize || !in.atEnd())
+    if (in.status() != QDataStream::Ok || eeprom.size() != EepromSize || controller.size() != ControllerMemorySize
+        || !in.atEnd())
         return fail(QStringLiteral("damaged"));
     m_eeprom = eeprom;
     m_controllerMemory = controller;

@@ -74,10 +74,8 @@ QByteArray stringDescriptor(quint8 id, const QString &text)
 } // namespace
 
 SimBridge::SimBridge(const QString &productString, const QString &serialString)
-    : m_product(productString)
-    , m_serial(serialString)
-{
-}
+    : m_product(productString), m_serial(serialString)
+{}
 
 quint8 SimBridge::latch() const
 {
@@ -191,8 +189,8 @@ int SimBridge::receiveOutputReport(int generation, const quint8 *data, int lengt
         } else if (id == WriteReadRequestReport && length >= 5) {
             const int count = data[2] << 8 | data[3];
             const int addressLength = data[4];
-            if (count >= 1 && count <= MaxReadLength && addressLength >= 1
-                && addressLength <= MaxTargetAddressLength && length >= 5 + addressLength)
+            if (count >= 1 && count <= MaxReadLength && addressLength >= 1 && addressLength <= MaxTargetAddressLength
+                && length >= 5 + addressLength)
                 startRead(data[1], count, QByteArray(reinterpret_cast<const char *>(data + 5), addressLength), fault);
         }
         return length;

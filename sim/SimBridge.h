@@ -123,7 +123,7 @@ private:
         quint16 retries = 0;
         QByteArray readData;
         int pollsLeft = 0;
-        qint64 doneAt = 0;      // virtual clock: when the transfer ends on the bus
+        qint64 doneAt = 0; // virtual clock: when the transfer ends on the bus
     };
 
     // An input report and, with the virtual clock, when it reaches the host.

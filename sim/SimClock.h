@@ -37,15 +37,15 @@ public:
     static constexpr qint64 EepromWriteCycleNs = 5 * NsPerMs;
 
     struct Counters {
-        qint64 outputReports = 0;  // host to bridge on the interrupt OUT pipe
-        qint64 inputReports = 0;   // bridge to host on the interrupt IN pipe, as the host read them
-        qint64 featureReports = 0; // control transfers, either direction
-        qint64 statusPolls = 0;    // transfer status requests among the output reports
-        qint64 transfers = 0;      // SMBus transfers carried out (a write-read counts as two)
-        qint64 smbusBytes = 0;     // address and data bytes of the acknowledged transfers
+        qint64 outputReports = 0;   // host to bridge on the interrupt OUT pipe
+        qint64 inputReports = 0;    // bridge to host on the interrupt IN pipe, as the host read them
+        qint64 featureReports = 0;  // control transfers, either direction
+        qint64 statusPolls = 0;     // transfer status requests among the output reports
+        qint64 transfers = 0;       // SMBus transfers carried out (a write-read counts as two)
+        qint64 smbusBytes = 0;      // address and data bytes of the acknowledged transfers
         qint64 addressRefusals = 0; // address attempts the target did not acknowledge
         qint64 eepromWriteCycles = 0;
-        qint64 busNs = 0;          // time the bus was driven, refused attempts included
+        qint64 busNs = 0; // time the bus was driven, refused attempts included
 
         // What the acknowledged bytes and the EEPROM write cycles alone take,
         // at bitNs per bit: the least time the same bus traffic can need.

@@ -3,10 +3,8 @@
 #include "SimBridge.h"
 #include "SimHidDevice.h"
 
-SimHidBackend::SimHidBackend(std::shared_ptr<SimBridge> bridge)
-    : m_bridge(std::move(bridge))
-{
-}
+SimHidBackend::SimHidBackend(std::shared_ptr<SimBridge> bridge) : m_bridge(std::move(bridge))
+{}
 
 int SimHidBackend::deviceCount(quint16 vendorId, quint16 productId)
 {

@@ -3,10 +3,8 @@
 #include "SimBridge.h"
 
 SimHidDevice::SimHidDevice(std::shared_ptr<SimBridge> bridge)
-    : m_bridge(std::move(bridge))
-    , m_generation(m_bridge->generation())
-{
-}
+    : m_bridge(std::move(bridge)), m_generation(m_bridge->generation())
+{}
 
 SimHidDevice::~SimHidDevice()
 {

@@ -2,9 +2,7 @@
 
 #include <QColorDialog>
 
-ColorSwatch::ColorSwatch(QWidget *parent, const QColor &initial)
-    : QPushButton(parent)
-    , m_color(initial)
+ColorSwatch::ColorSwatch(QWidget *parent, const QColor &initial) : QPushButton(parent), m_color(initial)
 {
     setStyleSheet(styleSheetFor(m_color));
     connect(this, &QPushButton::clicked, this, &ColorSwatch::swatchClicked);
@@ -12,8 +10,9 @@ ColorSwatch::ColorSwatch(QWidget *parent, const QColor &initial)
 
 QString ColorSwatch::styleSheetFor(const QColor &color)
 {
-    return QStringLiteral("border-image: url(:/qrc_resources/TransparentSwatch.png); height: 16;width: 16;"
-                          "background-color: rgb(%1,%2,%3);")
+    return QStringLiteral(
+               "border-image: url(:/qrc_resources/TransparentSwatch.png); height: 16;width: 16;"
+               "background-color: rgb(%1,%2,%3);")
         .arg(color.red())
         .arg(color.green())
         .arg(color.blue());

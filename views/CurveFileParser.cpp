@@ -158,8 +158,9 @@ QString CurveFileParser::invalidFormatTitle()
 
 QString CurveFileParser::invalidFormatText()
 {
-    return QStringLiteral("There was a problem with the specified file. Please make sure file is "
-                          "correct format and all data is in range. Nothing imported.");
+    return QStringLiteral(
+        "There was a problem with the specified file. Please make sure file is "
+        "correct format and all data is in range. Nothing imported.");
 }
 
 bool CurveFileParser::parseLine(const QByteArray &line, double *freq, double *level)

@@ -61,19 +61,19 @@ class CurveFileParser
 public:
     enum Failure {
         NoFailure,
-        TooFewPoints,   // fewer than 2 points
-        OutOfRange,     // a frequency or level outside the limits
-        NotMonotonic,   // frequencies rise and fall
-        TooManyPoints,  // more than MaxPoints
-        InputTooLarge   // more than MaxInputBytes
+        TooFewPoints,  // fewer than 2 points
+        OutOfRange,    // a frequency or level outside the limits
+        NotMonotonic,  // frequencies rise and fall
+        TooManyPoints, // more than MaxPoints
+        InputTooLarge  // more than MaxInputBytes
     };
 
     static constexpr int MaxPoints = 1000000;
     static constexpr qint64 MaxInputBytes = qint64(256) * 1024 * 1024;
     static constexpr int MaxLineLength = CurveLineMatcher::MaxLineLength;
-    static constexpr double MinFrequency = 0.0;   // Hz
+    static constexpr double MinFrequency = 0.0; // Hz
     static constexpr double MaxFrequency = 50000.0;
-    static constexpr double MinLevel = -500.0;    // dB
+    static constexpr double MinLevel = -500.0; // dB
     static constexpr double MaxLevel = 200.0;
 
     CurveFileParser();
@@ -123,11 +123,11 @@ private:
     CurveLineMatcher m_matcher;
     QVector<double> m_freqs;
     QVector<double> m_levels;
-    std::vector<char> m_line;     // current line, quotes dropped, terminator included
+    std::vector<char> m_line; // current line, quotes dropped, terminator included
     qint64 m_inputBytes = 0;
-    int m_bomBytesSeen = 0;       // leading bytes compared with the UTF-8 byte order mark
+    int m_bomBytesSeen = 0; // leading bytes compared with the UTF-8 byte order mark
     bool m_bomDone = false;
-    bool m_lineTooLong = false;   // the current line exceeded MaxLineLength
+    bool m_lineTooLong = false; // the current line exceeded MaxLineLength
     bool m_ascending = true;
     bool m_descending = true;
     bool m_finished = false;

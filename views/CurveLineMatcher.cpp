@@ -57,8 +57,7 @@ bool CurveLineMatcher::match(const char *line, int length, double *freq, double 
     if (!line || length <= 0 || length > MaxLineLength)
         return false;
 
-    m_s.assign(reinterpret_cast<const unsigned char *>(line),
-               reinterpret_cast<const unsigned char *>(line) + length);
+    m_s.assign(reinterpret_cast<const unsigned char *>(line), reinterpret_cast<const unsigned char *>(line) + length);
     if (!isTerminator(m_s.back()))
         m_s.push_back('\n');
     m_n = int(m_s.size());
@@ -91,17 +90,15 @@ bool CurveLineMatcher::match(const char *line, int length, double *freq, double 
     for (int i = 0; i < n; ++i) {
         if (m_s[i] == ',') {
             previous = i;
-            m_groupChainStart[i] = (i >= 4 && m_s[i - 4] == ',' && m_digitEnd[i - 3] >= i)
-                                       ? m_groupChainStart[i - 4]
-                                       : i;
+            m_groupChainStart[i] = (i >= 4 && m_s[i - 4] == ',' && m_digitEnd[i - 3] >= i) ? m_groupChainStart[i - 4]
+                                                                                           : i;
         }
         m_prevComma[i] = previous;
     }
 
     double f = 0.0;
     double l = 0.0;
-    const bool ok = std::memchr(m_s.data(), ';', size_t(n)) ? matchSemicolonLine(&f, &l)
-                                                             : matchCommaLine(&f, &l);
+    const bool ok = std::memchr(m_s.data(), ';', size_t(n)) ? matchSemicolonLine(&f, &l) : matchCommaLine(&f, &l);
     if (ok) {
         *freq = f;
         *level = l;
@@ -156,7 +153,7 @@ bool CurveLineMatcher::restAfterLevel(int levelEnd, bool commaKind) const
 {
     const int w = m_spaceEnd[levelEnd];
     if (w == m_n)
-        return true;   // white space to the end (the terminator at least)
+        return true; // white space to the end (the terminator at least)
     if (m_s[w] == ',') {
         const int r = m_spaceEnd[w + 1];
         return r == m_n || (commaKind && tailIsNumber(r));

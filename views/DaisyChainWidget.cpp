@@ -23,11 +23,8 @@ void selectValue(QComboBox *combo, int value)
 } // namespace
 
 DaisyChainWidget::DaisyChainWidget(QWidget *parent)
-    : QWidget(parent),
-      m_posCombo(new QComboBox(this)),
-      m_lengthCombo(new QComboBox(this)),
-      m_posLabel(new QLabel(QStringLiteral("position"), this)),
-      m_ofLabel(new QLabel(QStringLiteral("of"), this))
+    : QWidget(parent), m_posCombo(new QComboBox(this)), m_lengthCombo(new QComboBox(this)),
+      m_posLabel(new QLabel(QStringLiteral("position"), this)), m_ofLabel(new QLabel(QStringLiteral("of"), this))
 {
     m_posCombo->setObjectName(QStringLiteral("posCombo"));
     m_lengthCombo->setObjectName(QStringLiteral("lengthCombo"));

@@ -16,14 +16,18 @@ enum DelayUnit { Inches = 0, Centimetres = 1 };
 
 } // namespace
 
-DelayDelegate::DelayDelegate(QObject *parent) : QItemDelegate(parent) {}
+DelayDelegate::DelayDelegate(QObject *parent) : QItemDelegate(parent)
+{}
 
 double DelayDelegate::samplesToUnits(int samples, int unit)
 {
     switch (unit) {
-    case Inches: return samples * 0.023542 * 12;
-    case Centimetres: return samples * 0.007175 * 100;
-    default: return samples * 0.020833;
+    case Inches:
+        return samples * 0.023542 * 12;
+    case Centimetres:
+        return samples * 0.007175 * 100;
+    default:
+        return samples * 0.020833;
     }
 }
 
@@ -31,9 +35,15 @@ int DelayDelegate::unitsToSamples(double value, int unit)
 {
     double samples;
     switch (unit) {
-    case Inches: samples = value * 42.778 / 12; break;
-    case Centimetres: samples = value * 139.373 / 100; break;
-    default: samples = value * 48; break;
+    case Inches:
+        samples = value * 42.778 / 12;
+        break;
+    case Centimetres:
+        samples = value * 139.373 / 100;
+        break;
+    default:
+        samples = value * 48;
+        break;
     }
     samples = std::trunc(samples);
     if (std::isnan(samples))
@@ -48,9 +58,12 @@ int DelayDelegate::unitsToSamples(double value, int unit)
 double DelayDelegate::unitMaximum(int unit)
 {
     switch (unit) {
-    case Inches: return 217;
-    case Centimetres: return 551;
-    default: return 16;
+    case Inches:
+        return 217;
+    case Centimetres:
+        return 551;
+    default:
+        return 16;
     }
 }
 
@@ -58,8 +71,10 @@ double DelayDelegate::unitStep(int unit)
 {
     switch (unit) {
     case Inches:
-    case Centimetres: return 1;
-    default: return 0.1;
+    case Centimetres:
+        return 1;
+    default:
+        return 0.1;
     }
 }
 
@@ -94,7 +109,7 @@ void DelayDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, con
     const int unit = delayUnitOf(index);
     const int stored = index.data(Qt::EditRole).toInt();
     int samples = SpinBoxShownValue::shows(*box, samplesToUnits(stored, unit)) ? stored
-                                                                                : unitsToSamples(box->value(), unit);
+                                                                               : unitsToSamples(box->value(), unit);
     if (samples < 1)
         samples = 1;
     model->setData(index, samples, Qt::EditRole);

@@ -18,8 +18,7 @@ int firstAtOrAbove(const double *freqs, int from, int n, double f)
 
 } // namespace
 
-DiffPlotDataSource::DiffPlotDataSource(QObject *parent)
-    : PlotDataSource(Qt::green, false, parent)
+DiffPlotDataSource::DiffPlotDataSource(QObject *parent) : PlotDataSource(Qt::green, false, parent)
 {
     std::fill(std::begin(m_freqs), std::end(m_freqs), 0.0);
     std::fill(std::begin(m_levelArray), std::end(m_levelArray), 0.0);

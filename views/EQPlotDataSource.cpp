@@ -7,8 +7,7 @@
 #include <algorithm>
 
 EQPlotDataSource::EQPlotDataSource(QList<ElemFilterBank *> *bankList, QObject *parent)
-    : PlotDataSource(QColor(), true, parent)
-    , m_bankList(bankList)
+    : PlotDataSource(QColor(), true, parent), m_bankList(bankList)
 {
     fillPlotGrid(m_freqs);
     std::fill(m_levelArray, m_levelArray + PLOT_POINTS, 0.0);

@@ -57,7 +57,8 @@ bool isValueColumn(int column)
 
 } // namespace
 
-EQTableDelegate::EQTableDelegate(QObject *parent) : QItemDelegate(parent) {}
+EQTableDelegate::EQTableDelegate(QObject *parent) : QItemDelegate(parent)
+{}
 
 double EQTableDelegate::frequencyStep(double hz)
 {

@@ -28,7 +28,8 @@ public:
     // round the stage). Combo box: the type change sequence, nothing when the
     // type is the current one.
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
-    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const override;
 
     // Single step of the frequency editor: about a sixth of an octave of the
     // current frequency (Hz), at least 1 Hz.

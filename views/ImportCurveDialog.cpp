@@ -11,8 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-ImportCurveDialog::ImportCurveDialog(QWidget *parent)
-    : QDialog(parent), m_ui(new Ui::ImportCurveDialog)
+ImportCurveDialog::ImportCurveDialog(QWidget *parent) : QDialog(parent), m_ui(new Ui::ImportCurveDialog)
 {
     m_ui->setupUi(this);
     setWindowTitle(QStringLiteral("Import Curve..."));
@@ -28,8 +27,8 @@ ImportCurveDialog::~ImportCurveDialog() = default;
 
 void ImportCurveDialog::browsePressed()
 {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Select File..."),
-                                                      QString(), QStringLiteral("*"));
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Select File..."), QString(),
+                                                      QStringLiteral("*"));
     m_ui->filenameLineEdit->setText(path);
 }
 
@@ -63,13 +62,12 @@ void ImportCurveDialog::okPressed()
     }
     m_freqArray = parser.frequencies();
     m_levelArray = parser.levels();
-    emit curveImported(curveType, channel, m_freqArray.constData(), m_levelArray.constData(),
-                       m_freqArray.size(), m_curveColor);
+    emit curveImported(curveType, channel, m_freqArray.constData(), m_levelArray.constData(), m_freqArray.size(),
+                       m_curveColor);
 }
 
 void ImportCurveDialog::cancelPressed()
-{
-}
+{}
 
 void ImportCurveDialog::showOpenError()
 {

@@ -38,8 +38,8 @@ signals:
     // ("Subwoofer", "Left", "Right" or "Full Range"). The arrays hold npts
     // points in file order (frequencies may be descending) and stay valid
     // only during the emission: receivers copy what they need.
-    void curveImported(QString curveType, QString channel, const double *freqArray,
-                       const double *levelArray, int npts, QColor c);
+    void curveImported(QString curveType, QString channel, const double *freqArray, const double *levelArray, int npts,
+                       QColor c);
 
 public slots:
     // Lets the user pick a file; the chosen path (empty when cancelled)
@@ -54,7 +54,7 @@ private:
     void showOpenError();
 
     std::unique_ptr<Ui::ImportCurveDialog> m_ui;
-    QMessageBox m_errorBox;   // no parent; only for "Error opening file!"
+    QMessageBox m_errorBox; // no parent; only for "Error opening file!"
     QVector<double> m_freqArray;
     QVector<double> m_levelArray;
     QColor m_curveColor = Qt::green;

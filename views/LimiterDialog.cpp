@@ -19,8 +19,8 @@
 namespace {
 
 // Tab numbers that give the curves their colours (see PlotWidget::curveColor).
-constexpr int LowBandTab = 3;  // magenta
-constexpr int HighBandTab = 4; // yellow
+constexpr int LowBandTab = 3;     // magenta
+constexpr int HighBandTab = 4;    // yellow
 constexpr int HardLimiterTab = 2; // cyan
 
 // Ranges of the limiter fields: threshold in dB, ratio, and the three times.
@@ -66,9 +66,7 @@ void setUpSpinBox(QDoubleSpinBox *box, double min, double max, double step = -1.
 
 } // namespace
 
-LimiterDialog::LimiterDialog(QWidget *parent)
-    : QDialog(parent)
-    , m_ui(std::make_unique<Ui::LimiterDialog>())
+LimiterDialog::LimiterDialog(QWidget *parent) : QDialog(parent), m_ui(std::make_unique<Ui::LimiterDialog>())
 {
     m_ui->setupUi(this);
     setWindowTitle(QStringLiteral("Dual Band Limiter"));
@@ -89,19 +87,19 @@ LimiterDialog::LimiterDialog(QWidget *parent)
     m_hardMapper = new QDataWidgetMapper(this);
 
     const auto valueChanged = qOverload<double>(&QDoubleSpinBox::valueChanged);
-    for (QDoubleSpinBox *box : {m_ui->slimLThreshDSB, m_ui->slimLRatioDSB, m_ui->slimLAttackDSB,
-                                m_ui->slimLDecayDSB, m_ui->slimLEstTimeDSB})
+    for (QDoubleSpinBox *box :
+         {m_ui->slimLThreshDSB, m_ui->slimLRatioDSB, m_ui->slimLAttackDSB, m_ui->slimLDecayDSB, m_ui->slimLEstTimeDSB})
         connect(box, valueChanged, this, &LimiterDialog::submitLow);
-    for (QDoubleSpinBox *box : {m_ui->slimHThreshDSB, m_ui->slimHRatioDSB, m_ui->slimHAttackDSB,
-                                m_ui->slimHDecayDSB, m_ui->slimHEstTimeDSB})
+    for (QDoubleSpinBox *box :
+         {m_ui->slimHThreshDSB, m_ui->slimHRatioDSB, m_ui->slimHAttackDSB, m_ui->slimHDecayDSB, m_ui->slimHEstTimeDSB})
         connect(box, valueChanged, this, &LimiterDialog::submitHigh);
     for (QDoubleSpinBox *box : {m_ui->hrdlimThresh, m_ui->hrdlimAttack, m_ui->hrdlimDecay, m_ui->hrdlimEst})
         connect(box, valueChanged, this, &LimiterDialog::submitHard);
     connect(m_ui->hrdlimEnable, &QCheckBox::toggled, this, &LimiterDialog::submitHard);
 
     // After the submits above, so the curves see the new values.
-    for (QDoubleSpinBox *box : {m_ui->slimLThreshDSB, m_ui->slimLRatioDSB, m_ui->slimHThreshDSB,
-                                m_ui->slimHRatioDSB, m_ui->hrdlimThresh})
+    for (QDoubleSpinBox *box :
+         {m_ui->slimLThreshDSB, m_ui->slimLRatioDSB, m_ui->slimHThreshDSB, m_ui->slimHRatioDSB, m_ui->hrdlimThresh})
         connect(box, valueChanged, m_limiterPlot, &LimiterPlotWidget::updateAllCurves);
 }
 

@@ -23,8 +23,7 @@ struct LimiterPlotWidget::LimiterCurve {
     double levels[PLOT_POINTS];
 };
 
-LimiterPlotWidget::LimiterPlotWidget(QWidget *parent)
-    : QwtPlot(parent)
+LimiterPlotWidget::LimiterPlotWidget(QWidget *parent) : QwtPlot(parent)
 {
     setGeometry(0, 0, 420, 280);
     setCanvasBackground(QColor(10, 10, 10));

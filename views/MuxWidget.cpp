@@ -1,5 +1,4 @@
 #include "MuxWidget.h"
 
 MuxWidget::MuxWidget(QWidget *parent) : QCheckBox(QStringLiteral("Hello"), parent)
-{
-}
+{}

@@ -43,8 +43,7 @@ public slots:
 protected:
     PlotDataSource(const QColor &color, bool enabled, QObject *parent)
         : QObject(parent), m_color(color), m_enabled(enabled)
-    {
-    }
+    {}
 
 private:
     QColor m_color;

@@ -47,8 +47,7 @@ struct PlotWidget::SourceCurve {
     QPen pen;
 };
 
-PlotWidget::PlotWidget(QWidget *parent)
-    : QwtPlot(parent)
+PlotWidget::PlotWidget(QWidget *parent) : QwtPlot(parent)
 {
     setGeometry(0, 0, 420, 280);
     setCanvasBackground(QColor(10, 10, 10));

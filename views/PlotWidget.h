@@ -112,7 +112,7 @@ private:
     void applyLevelScale();
     void replotIfEnabled();
 
-    QwtPlotGrid *m_grid = nullptr;   // attached; deleted by the plot
+    QwtPlotGrid *m_grid = nullptr;         // attached; deleted by the plot
     FreqHzDraw *m_freqScaleDraw = nullptr; // owned by the x axis
     double m_freqs[PLOT_POINTS];
     // Evaluates bank curves on m_freqs; allocated once, here.

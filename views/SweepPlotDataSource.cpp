@@ -18,8 +18,7 @@ inline double powerDb(double re, double im)
 
 } // namespace
 
-SweepPlotDataSource::SweepPlotDataSource(QObject *parent)
-    : PlotDataSource(QColor(), true, parent)
+SweepPlotDataSource::SweepPlotDataSource(QObject *parent) : PlotDataSource(QColor(), true, parent)
 {
     std::fill(std::begin(m_eqAtImport), std::end(m_eqAtImport), 0.0);
     std::fill(std::begin(m_sumRe), std::end(m_sumRe), 0.0);
@@ -39,8 +38,8 @@ CascadeResponse &SweepPlotDataSource::cascade()
 ComplexCascadeResponse &SweepPlotDataSource::complexCascade()
 {
     if (!m_complexCascade)
-        m_complexCascade =
-            std::make_unique<ComplexCascadeResponse>(m_curve.frequencies(), m_curve.count(), SAMPLE_RATE);
+        m_complexCascade = std::make_unique<ComplexCascadeResponse>(m_curve.frequencies(), m_curve.count(),
+                                                                    SAMPLE_RATE);
     return *m_complexCascade;
 }
 

@@ -17,7 +17,8 @@ constexpr double MaxTimeoutSeconds = 65535;
 
 } // namespace
 
-SystemDelegate::SystemDelegate(QObject *parent) : QItemDelegate(parent) {}
+SystemDelegate::SystemDelegate(QObject *parent) : QItemDelegate(parent)
+{}
 
 void SystemDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {

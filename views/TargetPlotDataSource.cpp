@@ -1,9 +1,7 @@
 #include "TargetPlotDataSource.h"
 
-TargetPlotDataSource::TargetPlotDataSource(QObject *parent)
-    : PlotDataSource(QColor(), true, parent)
-{
-}
+TargetPlotDataSource::TargetPlotDataSource(QObject *parent) : PlotDataSource(QColor(), true, parent)
+{}
 
 void TargetPlotDataSource::loadCurve(const double *freq, const double *level, int npts)
 {

@@ -153,8 +153,7 @@ inline QByteArray withTag(const QByteArray &text, const char *tag, const QString
 {
     QString s = QString::fromLatin1(text);
     const QString t = QLatin1String(tag);
-    s.replace(QRegularExpression(QStringLiteral("<%1>[^<]*</%1>").arg(t)),
-              QStringLiteral("<%1>%2</%1>").arg(t, value));
+    s.replace(QRegularExpression(QStringLiteral("<%1>[^<]*</%1>").arg(t)), QStringLiteral("<%1>%2</%1>").arg(t, value));
     return s.toLatin1();
 }
 

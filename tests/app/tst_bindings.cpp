@@ -7,11 +7,12 @@
 #include "WindowRig.h"
 
 #include "AppModel.h"
+#include "ColorSwatch.h"
 #include "ControlBindings.h"
 #include "CurveBanks.h"
 #include "DaisyChainWidget.h"
 #include "DelayDelegate.h"
-#include "ColorSwatch.h"
+#include "DiffPlotDataSource.h"
 #include "ElemFilterBank.h"
 #include "ElemGroup.h"
 #include "ElemOption.h"
@@ -23,7 +24,6 @@
 #include "PlotWidget.h"
 #include "SweepPlotDataSource.h"
 #include "TargetPlotDataSource.h"
-#include "DiffPlotDataSource.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -170,8 +170,7 @@ void TestBindings::controlsShowTheDesign_data()
     QTest::newRow("Left level") << "leftLevelDB" << QByteArray("value") << QVariant(-6.0);
     QTest::newRow("Right level") << "rightLevelDB" << QByteArray("value") << QVariant(3.0);
     // Inches at start: the delay editor's conversion.
-    QTest::newRow("Sub delay") << "subDelayMS" << QByteArray("value")
-                               << QVariant(DelayDelegate::samplesToUnits(48, 0));
+    QTest::newRow("Sub delay") << "subDelayMS" << QByteArray("value") << QVariant(DelayDelegate::samplesToUnits(48, 0));
     QTest::newRow("Left delay") << "leftDelayMS" << QByteArray("value")
                                 << QVariant(DelayDelegate::samplesToUnits(96, 0));
     QTest::newRow("Right delay") << "rightDelayMS" << QByteArray("value")
@@ -246,8 +245,7 @@ void TestBindings::bindingSettings()
     for (const char *name : {"subDelayMS", "leftDelayMS", "rightDelayMS"})
         QVERIFY(!rig->control<QDoubleSpinBox>(name)->keyboardTracking());
     // The delay and system mappers convert through their editors.
-    QVERIFY(qobject_cast<DelayDelegate *>(
-        rig->window->bindings()->mapper(ControlBindings::SubDelay)->itemDelegate()));
+    QVERIFY(qobject_cast<DelayDelegate *>(rig->window->bindings()->mapper(ControlBindings::SubDelay)->itemDelegate()));
 }
 
 void TestBindings::loadingWritesNothingBack_data()
@@ -368,7 +366,8 @@ void TestBindings::liveEditFrames()
     case Edit::CrossoverAlignment: {
         auto *combo = rig.control<QComboBox>("satXovrAlignCombo");
         combo->setCurrentIndex((combo->currentIndex() + 2) % combo->count());
-        expected = repeated(asWrites(DspEncoding::crossoverFrames(*named<ElemCrossover>(design->crossovers(), "LXVR"))), 2);
+        expected = repeated(asWrites(DspEncoding::crossoverFrames(*named<ElemCrossover>(design->crossovers(), "LXVR"))),
+                            2);
         break;
     }
     case Edit::Level: {
@@ -504,11 +503,16 @@ void TestBindings::typingSubmitsWhenEditingFinishes_data()
 {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("typed");
-    QTest::newRow("Sub crossover") << "subXovrSpinBox" << "125";
-    QTest::newRow("L/R crossover") << "satXovrSpinBox" << "125";
-    QTest::newRow("Sub level") << "subLevelDB" << "-7";
-    QTest::newRow("Right level") << "rightLevelDB" << "-3";
-    QTest::newRow("Left delay") << "leftDelayMS" << "9";
+    QTest::newRow("Sub crossover") << "subXovrSpinBox"
+                                   << "125";
+    QTest::newRow("L/R crossover") << "satXovrSpinBox"
+                                   << "125";
+    QTest::newRow("Sub level") << "subLevelDB"
+                               << "-7";
+    QTest::newRow("Right level") << "rightLevelDB"
+                                 << "-3";
+    QTest::newRow("Left delay") << "leftDelayMS"
+                                << "9";
 }
 
 void TestBindings::typingSubmitsWhenEditingFinishes()
@@ -612,17 +616,25 @@ void TestBindings::curveImports_data()
 {
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("channel");
-    QTest::addColumn<int>("kind"); // 0 none, 1 target, 2 measured
+    QTest::addColumn<int>("kind");  // 0 none, 1 target, 2 measured
     QTest::addColumn<int>("curve"); // PlotCurves::Channel
 
-    QTest::newRow("target, Subwoofer") << "Target" << "Subwoofer" << 1 << int(PlotCurves::Sub);
-    QTest::newRow("target, Right") << "Target" << "Right" << 1 << int(PlotCurves::Right);
-    QTest::newRow("target, Full Range") << "Target" << "Full Range" << 1 << int(PlotCurves::FullRange);
-    QTest::newRow("sweep, Left") << "Sweep" << "Left" << 2 << int(PlotCurves::Left);
-    QTest::newRow("sweep, Full") << "Sweep" << "Full" << 2 << int(PlotCurves::FullRange);
-    QTest::newRow("sweep, full in lower case") << "Sweep" << "full" << 0 << -1;
-    QTest::newRow("unknown type") << "Noise" << "Subwoofer" << 0 << -1;
-    QTest::newRow("type in lower case") << "target" << "Left" << 0 << -1;
+    QTest::newRow("target, Subwoofer") << "Target"
+                                       << "Subwoofer" << 1 << int(PlotCurves::Sub);
+    QTest::newRow("target, Right") << "Target"
+                                   << "Right" << 1 << int(PlotCurves::Right);
+    QTest::newRow("target, Full Range") << "Target"
+                                        << "Full Range" << 1 << int(PlotCurves::FullRange);
+    QTest::newRow("sweep, Left") << "Sweep"
+                                 << "Left" << 2 << int(PlotCurves::Left);
+    QTest::newRow("sweep, Full") << "Sweep"
+                                 << "Full" << 2 << int(PlotCurves::FullRange);
+    QTest::newRow("sweep, full in lower case") << "Sweep"
+                                               << "full" << 0 << -1;
+    QTest::newRow("unknown type") << "Noise"
+                                  << "Subwoofer" << 0 << -1;
+    QTest::newRow("type in lower case") << "target"
+                                        << "Left" << 0 << -1;
 }
 
 void TestBindings::curveImports()
@@ -641,14 +653,12 @@ void TestBindings::curveImports()
     QVERIFY(dialog);
     emit dialog->curveImported(type, channel, freq, level, 3, QColor(Qt::green));
 
-    const QList<QCheckBox *> targetBoxes{rig.control<QCheckBox>("subTgtCurveEnable"),
-                                         rig.control<QCheckBox>("leftTgtCurveEnable"),
-                                         rig.control<QCheckBox>("rightTgtCurveEnable"),
-                                         rig.control<QCheckBox>("fullRangeTgtCurveEnable")};
-    const QList<QCheckBox *> sweepBoxes{rig.control<QCheckBox>("subSweepCurveEnable"),
-                                        rig.control<QCheckBox>("leftSweepCurveEnable"),
-                                        rig.control<QCheckBox>("rightSweepCurveEnable"),
-                                        rig.control<QCheckBox>("fullRangeSweepCurveEnable")};
+    const QList<QCheckBox *> targetBoxes{
+        rig.control<QCheckBox>("subTgtCurveEnable"), rig.control<QCheckBox>("leftTgtCurveEnable"),
+        rig.control<QCheckBox>("rightTgtCurveEnable"), rig.control<QCheckBox>("fullRangeTgtCurveEnable")};
+    const QList<QCheckBox *> sweepBoxes{
+        rig.control<QCheckBox>("subSweepCurveEnable"), rig.control<QCheckBox>("leftSweepCurveEnable"),
+        rig.control<QCheckBox>("rightSweepCurveEnable"), rig.control<QCheckBox>("fullRangeSweepCurveEnable")};
     for (int ch = 0; ch < PlotCurves::ChannelCount; ++ch) {
         TargetPlotDataSource *target = curves->targetCurve(PlotCurves::Channel(ch));
         SweepPlotDataSource *sweep = curves->sweepCurve(PlotCurves::Channel(ch));
@@ -659,7 +669,8 @@ void TestBindings::curveImports()
         QCOMPARE(sweep->isEnabled(), sweepLoaded);
         QCOMPARE(sweepBoxes[ch]->isChecked(), sweepLoaded);
         // Imported curves keep their swatch colours.
-        QCOMPARE(target->color(), rig.window->swatch(CurveSwatchTable::Curve(CurveSwatchTable::TargetSub + ch))->color());
+        QCOMPARE(target->color(),
+                 rig.window->swatch(CurveSwatchTable::Curve(CurveSwatchTable::TargetSub + ch))->color());
         const double expectedLevel = targetLoaded || sweepLoaded ? 6.0 : 0.0;
         QCOMPARE(target->levels()[0], targetLoaded ? 6.0 : 0.0);
         QVERIFY(std::fabs(sweep->measuredLevels()[0] - (sweepLoaded ? expectedLevel : 0.0)) < 1e-9);

@@ -118,20 +118,30 @@ void TestConnection::connectRecognisesTheModel_data()
     QTest::addColumn<QString>("resource");
     QTest::addColumn<QString>("effectiveProduct");
 
-    QTest::newRow("KX20") << "Tamsu KX20 Subwoofer" << "SIM00001" << "KX20" << builtInPath("kx20")
-                          << "Tamsu KX20 Subwoofer";
-    QTest::newRow("KX30") << "Tamsu KX30" << "SIM00001" << "KX30" << builtInPath("kx30") << "Tamsu KX30";
-    QTest::newRow("Tolmar7") << "Tolmar7 Amp" << "SIM00001" << "Tolmar7" << builtInPath("tolmar7") << "Tolmar7 Amp";
-    QTest::newRow("unknown product") << "Simulated Amplifier" << "SIM00001" << "???" << builtInPath("unassigned")
-                                     << "Simulated Amplifier";
-    QTest::newRow("case matters in the product") << "tamsu kx20" << "SIM00001" << "???"
-                                                 << builtInPath("unassigned") << "tamsu kx20";
-    QTest::newRow("KX20 wins over KX30") << "KX30/KX20" << "SIM00001" << "KX20" << builtInPath("kx20")
-                                         << "KX30/KX20";
-    QTest::newRow("serial word, lower case") << "Tamsu KX20" << "bejadzfx-KX30xyz" << "KX30" << builtInPath("kx30")
-                                             << "KX30xyz";
-    QTest::newRow("second serial word") << "Tamsu KX20" << "HiKhNuCrH-Tolmar7 B" << "Tolmar7"
-                                        << builtInPath("tolmar7") << "Tolmar7 B";
+    QTest::newRow("KX20") << "Tamsu KX20 Subwoofer"
+                          << "SIM00001"
+                          << "KX20" << builtInPath("kx20") << "Tamsu KX20 Subwoofer";
+    QTest::newRow("KX30") << "Tamsu KX30"
+                          << "SIM00001"
+                          << "KX30" << builtInPath("kx30") << "Tamsu KX30";
+    QTest::newRow("Tolmar7") << "Tolmar7 Amp"
+                             << "SIM00001"
+                             << "Tolmar7" << builtInPath("tolmar7") << "Tolmar7 Amp";
+    QTest::newRow("unknown product") << "Simulated Amplifier"
+                                     << "SIM00001"
+                                     << "???" << builtInPath("unassigned") << "Simulated Amplifier";
+    QTest::newRow("case matters in the product") << "tamsu kx20"
+                                                 << "SIM00001"
+                                                 << "???" << builtInPath("unassigned") << "tamsu kx20";
+    QTest::newRow("KX20 wins over KX30") << "KX30/KX20"
+                                         << "SIM00001"
+                                         << "KX20" << builtInPath("kx20") << "KX30/KX20";
+    QTest::newRow("serial word, lower case") << "Tamsu KX20"
+                                             << "bejadzfx-KX30xyz"
+                                             << "KX30" << builtInPath("kx30") << "KX30xyz";
+    QTest::newRow("second serial word") << "Tamsu KX20"
+                                        << "HiKhNuCrH-Tolmar7 B"
+                                        << "Tolmar7" << builtInPath("tolmar7") << "Tolmar7 B";
 }
 
 void TestConnection::connectRecognisesTheModel()
@@ -203,10 +213,18 @@ void TestConnection::connectRefused()
     WindowRig rig;
     ElemModel *design = rig.window->design();
     switch (setup) {
-    case Refusal::Unplugged: rig.bridge->unplug(); break;
-    case Refusal::TwoBridges: rig.backend->setAttachedCount(2); break;
-    case Refusal::Standby: rig.bridge->amplifier().setPower(SimAmplifier::Power::Standby); break;
-    case Refusal::SwitchedOff: rig.bridge->amplifier().setPower(SimAmplifier::Power::Off); break;
+    case Refusal::Unplugged:
+        rig.bridge->unplug();
+        break;
+    case Refusal::TwoBridges:
+        rig.backend->setAttachedCount(2);
+        break;
+    case Refusal::Standby:
+        rig.bridge->amplifier().setPower(SimAmplifier::Power::Standby);
+        break;
+    case Refusal::SwitchedOff:
+        rig.bridge->amplifier().setPower(SimAmplifier::Power::Off);
+        break;
     case Refusal::AlreadyConnected:
         QVERIFY(rig.connectAndPush());
         design = rig.window->design();
@@ -265,8 +283,7 @@ void TestConnection::pullThroughTheDialog()
     WindowRig rig;
     std::unique_ptr<ElemModel> kx20 = DesignLoader::loadDesign(builtInPath("kx20")).model;
     volume(kx20.get(), "SVOL")->setLevel(SavedSlot, -2.0);
-    rig.bridge->amplifier().setEeprom(DeviceImage::StoredDesignAddress,
-                                      DeviceImage::storedDesign(kx20->toXmlBytes()));
+    rig.bridge->amplifier().setEeprom(DeviceImage::StoredDesignAddress, DeviceImage::storedDesign(kx20->toXmlBytes()));
 
     QVERIFY(rig.connectAndPull());
     QVERIFY2(rig.messages.isEmpty(), qPrintable(rig.texts().join('\n')));
@@ -360,8 +377,7 @@ void TestConnection::supervision_data()
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("healthy") << Trouble::None << QStringList();
     QTest::newRow("cable pulled") << Trouble::CableOut << QStringList{Messages::SupervisionBridgeGone};
-    QTest::newRow("amplifier switched off") << Trouble::SwitchedOff
-                                            << QStringList{Messages::SupervisionAmplifierOff};
+    QTest::newRow("amplifier switched off") << Trouble::SwitchedOff << QStringList{Messages::SupervisionAmplifierOff};
     QTest::newRow("amplifier in standby") << Trouble::Standby << QStringList{Messages::SupervisionAmplifierOff};
 }
 
@@ -376,10 +392,17 @@ void TestConnection::supervision()
     const QByteArray before = design->toXmlBytes();
     rig.clearTraffic();
     switch (trouble) {
-    case Trouble::None: break;
-    case Trouble::CableOut: rig.bridge->unplug(); break;
-    case Trouble::SwitchedOff: rig.bridge->amplifier().setPower(SimAmplifier::Power::Off); break;
-    case Trouble::Standby: rig.bridge->amplifier().setPower(SimAmplifier::Power::Standby); break;
+    case Trouble::None:
+        break;
+    case Trouble::CableOut:
+        rig.bridge->unplug();
+        break;
+    case Trouble::SwitchedOff:
+        rig.bridge->amplifier().setPower(SimAmplifier::Power::Off);
+        break;
+    case Trouble::Standby:
+        rig.bridge->amplifier().setPower(SimAmplifier::Power::Standby);
+        break;
     }
 
     rig.window->backgroundProcess();
@@ -523,8 +546,12 @@ void TestConnection::noAcknowledgeDuringTheWholeDesignWrite()
     rig.bridge->injectFault(Fault::NoAcknowledge, failing);
 
     switch (load) {
-    case Load::NewDesign: rig.window->newDesign(); break;
-    case Load::Revert: rig.window->revertToLastSaved(); break;
+    case Load::NewDesign:
+        rig.window->newDesign();
+        break;
+    case Load::Revert:
+        rig.window->revertToLastSaved();
+        break;
     case Load::Pull:
         rig.dialog()->findChild<QPushButton *>(QStringLiteral("pullButton"))->click();
         break;

@@ -51,14 +51,20 @@ void TestConnectionIndicator::looks_data()
     // The button starts with tooltip "old tip" and text "KX30": only the
     // identified look sets a text, and it keeps the tooltip.
     QTest::newRow("not connected") << int(ConnectionIndicator::Look::NotConnected)
-                                   << "QPushButton {background-color:#b83723;}" << "Not Connected." << "KX30";
+                                   << "QPushButton {background-color:#b83723;}"
+                                   << "Not Connected."
+                                   << "KX30";
     QTest::newRow("identified") << int(ConnectionIndicator::Look::Identified)
-                                << "QPushButton {background-color:#b83723; color: #b83723;}" << "old tip"
+                                << "QPushButton {background-color:#b83723; color: #b83723;}"
+                                << "old tip"
                                 << "Tolmar7";
     QTest::newRow("connected") << int(ConnectionIndicator::Look::Connected)
-                               << "QPushButton {background-color:green; color: white;}" << "Connected!" << "KX30";
+                               << "QPushButton {background-color:green; color: white;}"
+                               << "Connected!"
+                               << "KX30";
     QTest::newRow("read failed") << int(ConnectionIndicator::Look::ReadFailed)
-                                 << "QPushButton {background-color:red; color: #b83723;}" << "Not Connected."
+                                 << "QPushButton {background-color:red; color: #b83723;}"
+                                 << "Not Connected."
                                  << "KX30";
 }
 

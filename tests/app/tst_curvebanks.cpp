@@ -38,8 +38,8 @@ QStringList TestCurveBanks::names(const QList<ElemFilterBank *> &banks)
 
 void TestCurveBanks::initTestCase()
 {
-    DesignLoader::Design loaded =
-        DesignLoader::loadDesign(QStringLiteral(":/qrc_resources/tamsu-unassigned-default-config-1.3.pf3"));
+    DesignLoader::Design loaded = DesignLoader::loadDesign(
+        QStringLiteral(":/qrc_resources/tamsu-unassigned-default-config-1.3.pf3"));
     QVERIFY2(loaded.model, qPrintable(loaded.message));
     m_design = std::move(loaded.model);
 }

@@ -17,13 +17,16 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QImageReader>
-#include <QScrollBar>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolBox>
 #include <QWidgetAction>
 #include <QtTest>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include <memory>
 
@@ -86,7 +89,7 @@ private:
     }
     static QStringList actionTexts(const QList<QAction *> &actions);
 
-    std::unique_ptr<MainWindow> m_window;   // started without "-DEVMODE", shown
+    std::unique_ptr<MainWindow> m_window;    // started without "-DEVMODE", shown
     std::unique_ptr<QMainWindow> m_bareForm; // the form alone
 };
 
@@ -209,27 +212,32 @@ void TestMainWindow::actions_data()
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<QString>("icon");
 
-    QTest::newRow("new design") << "Create New Design" << "Create New Design" << true << "img-nor-newdesign.png";
-    QTest::newRow("exit") << "Exit" << "Exit Program" << true << "";
-    QTest::newRow("connect") << "Connect To Amplifier" << "Connect To Amplifier" << true << "img-nor-connect.png";
-    QTest::newRow("disconnect") << "Disconnect Amplifier" << "End communications link with amplifier" << false
-                                << "img-nor-disconnect.png";
-    QTest::newRow("save to disk") << "Save To Disk" << "Save Settings To Disk" << true << "img-nor-savetodisk.png";
-    QTest::newRow("load from disk") << "Load From Disk" << "Load Settings From Disk" << true
-                                    << "img-nor-readfromdisk.png";
-    QTest::newRow("save to amplifier") << "Save To Amplifier" << "Save Settings To Amplifier" << false
-                                       << "img-nor-savetodevice.png";
-    QTest::newRow("load from amplifier") << "Load From Amplifier" << "Load Settings from Amplifier" << false
-                                         << "img-nor-readfromdevice.png";
-    QTest::newRow("factory settings") << "Reload Factory Settings" << "Reload Factory Settings" << true
-                                      << "img-nor-revertfactory.png";
-    QTest::newRow("revert") << "Revert To Last Saved" << "Revert to Last Saved Settings" << true
-                            << "img-nor-revertsaved.png";
-    QTest::newRow("import curve") << "Import Curve..." << "Import Curve For EQ/Analysis" << true
-                                  << "img-nor-importcurve.png";
-    QTest::newRow("firmware") << "Show Firmware Version" << "Show Firmware Version in Connected Device" << false
-                              << "";
-    QTest::newRow("about") << "About Qt" << "Show Info About Development Platform" << true << "";
+    QTest::newRow("new design") << "Create New Design"
+                                << "Create New Design" << true << "img-nor-newdesign.png";
+    QTest::newRow("exit") << "Exit"
+                          << "Exit Program" << true << "";
+    QTest::newRow("connect") << "Connect To Amplifier"
+                             << "Connect To Amplifier" << true << "img-nor-connect.png";
+    QTest::newRow("disconnect") << "Disconnect Amplifier"
+                                << "End communications link with amplifier" << false << "img-nor-disconnect.png";
+    QTest::newRow("save to disk") << "Save To Disk"
+                                  << "Save Settings To Disk" << true << "img-nor-savetodisk.png";
+    QTest::newRow("load from disk") << "Load From Disk"
+                                    << "Load Settings From Disk" << true << "img-nor-readfromdisk.png";
+    QTest::newRow("save to amplifier") << "Save To Amplifier"
+                                       << "Save Settings To Amplifier" << false << "img-nor-savetodevice.png";
+    QTest::newRow("load from amplifier") << "Load From Amplifier"
+                                         << "Load Settings from Amplifier" << false << "img-nor-readfromdevice.png";
+    QTest::newRow("factory settings") << "Reload Factory Settings"
+                                      << "Reload Factory Settings" << true << "img-nor-revertfactory.png";
+    QTest::newRow("revert") << "Revert To Last Saved"
+                            << "Revert to Last Saved Settings" << true << "img-nor-revertsaved.png";
+    QTest::newRow("import curve") << "Import Curve..."
+                                  << "Import Curve For EQ/Analysis" << true << "img-nor-importcurve.png";
+    QTest::newRow("firmware") << "Show Firmware Version"
+                              << "Show Firmware Version in Connected Device" << false << "";
+    QTest::newRow("about") << "About Qt"
+                           << "Show Info About Development Platform" << true << "";
 }
 
 void TestMainWindow::actions()
@@ -251,11 +259,24 @@ void TestMainWindow::actions()
     if (icon.isEmpty()) {
         QVERIFY(action->icon().isNull());
     } else {
-        // The action shows exactly the built-in image of its resource path.
-        const QImage expected(QStringLiteral(":/qrc_resources/") + icon);
+        // The action shows the built-in image of its resource path. The icon
+        // engine premultiplies alpha on the way, which may round a channel of a
+        // half-transparent pixel by one; anything more is another image.
+        const QImage expected =
+            QImage(QStringLiteral(":/qrc_resources/") + icon).convertToFormat(QImage::Format_ARGB32);
         QVERIFY(!expected.isNull());
-        const QImage shown = action->icon().pixmap(expected.size()).toImage();
-        QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32), expected.convertToFormat(QImage::Format_ARGB32));
+        const QImage shown = action->icon().pixmap(expected.size()).toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(shown.size(), expected.size());
+        int worst = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb a = shown.pixel(x, y);
+                const QRgb b = expected.pixel(x, y);
+                for (int shift : {0, 8, 16, 24})
+                    worst = std::max(worst, std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)));
+            }
+        }
+        QVERIFY2(worst <= 1, qPrintable(QStringLiteral("a channel differs by %1").arg(worst)));
     }
 }
 
@@ -400,8 +421,8 @@ void TestMainWindow::formRanges_data()
     QTest::addColumn<int>("decimals"); // -1: whole numbers (QSpinBox)
     QTest::addColumn<QString>("toolTip");
 
-    auto row = [](const char *name, const char *cls, double min, double max, double step, double value,
-                  int decimals, const char *tip = "") {
+    auto row = [](const char *name, const char *cls, double min, double max, double step, double value, int decimals,
+                  const char *tip = "") {
         QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(cls) << min << max << step << value
                             << decimals << QString::fromLatin1(tip);
     };
@@ -412,9 +433,9 @@ void TestMainWindow::formRanges_data()
     row("autoSenseTimeoutMinutes", "QDoubleSpinBox", 0, 600, 1, 0, 2);
     for (const char *name : {"subDelayMS", "leftDelayMS", "rightDelayMS"})
         row(name, "QDoubleSpinBox", 0, 217, 1, 0, 2);
-    for (const char *name : {"subTgtCurveOffset", "leftTgtCurveOffset", "rightTgtCurveOffset",
-                             "fullRangeTgtCurveOffset", "subSweepCurveOffset", "leftSweepCurveOffset",
-                             "rightSweepCurveOffset", "fullRangeSweepCurveOffset"})
+    for (const char *name :
+         {"subTgtCurveOffset", "leftTgtCurveOffset", "rightTgtCurveOffset", "fullRangeTgtCurveOffset",
+          "subSweepCurveOffset", "leftSweepCurveOffset", "rightSweepCurveOffset", "fullRangeSweepCurveOffset"})
         row(name, "QDoubleSpinBox", -500, 500, 0.5, 0, 1, "Curve Offset");
 }
 
@@ -452,8 +473,8 @@ void TestMainWindow::comboItems_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QStringList>("items");
 
-    const QStringList alignments{"Flat Response",         "1st Order Butterworth",    "2nd Order Butterworth",
-                                 "4th Order Butterworth", "8th Order Butterworth",    "4th Order Linkwitz-Riley",
+    const QStringList alignments{"Flat Response",           "1st Order Butterworth", "2nd Order Butterworth",
+                                 "4th Order Butterworth",   "8th Order Butterworth", "4th Order Linkwitz-Riley",
                                  "8th Order Linkwitz-Riley"};
     QTest::newRow("subXovrAlignCombo") << "subXovrAlignCombo" << alignments;
     QTest::newRow("satXovrAlignCombo") << "satXovrAlignCombo" << alignments;
@@ -558,21 +579,22 @@ void TestMainWindow::tabsAndToolBoxPages()
     }
 
     // Each group sits on its page with its title, each table in its group.
-    struct Placed { const char *name, *page, *title; };
-    const Placed groups[] = {
-        {"groupBox_3", "tabWidgetPage1", "CROSSOVER"},
-        {"groupBox_7", "tabWidgetPage1", "STANDALONE / DAISY CHAIN OPERATION"},
-        {"groupBox_2", "tabWidgetPage1", "AUTO SENSE"},
-        {"groupBox_5", "tabWidgetPage1", "FIXED EQ"},
-        {"groupBox_6", "tabWidgetPage1", "DELAY UNITS"},
-        {"groupBox_9", "tabWidgetPage2", "Control"},
-        {"groupBox_8", "tabWidgetPage2", "EQ"},
-        {"groupBox_10", "tab", "EQ"},
-        {"groupBox_13", "tab", "Control"},
-        {"groupBox_11", "tabWidgetPage3", "EQ"},
-        {"groupBox_14", "tabWidgetPage3", "Control"},
-        {"groupBox_12", "tabWidgetPage4", "EQ"},
-        {"groupBox", "tabWidgetPage4", "Dual Band Limiter"}};
+    struct Placed {
+        const char *name, *page, *title;
+    };
+    const Placed groups[] = {{"groupBox_3", "tabWidgetPage1", "CROSSOVER"},
+                             {"groupBox_7", "tabWidgetPage1", "STANDALONE / DAISY CHAIN OPERATION"},
+                             {"groupBox_2", "tabWidgetPage1", "AUTO SENSE"},
+                             {"groupBox_5", "tabWidgetPage1", "FIXED EQ"},
+                             {"groupBox_6", "tabWidgetPage1", "DELAY UNITS"},
+                             {"groupBox_9", "tabWidgetPage2", "Control"},
+                             {"groupBox_8", "tabWidgetPage2", "EQ"},
+                             {"groupBox_10", "tab", "EQ"},
+                             {"groupBox_13", "tab", "Control"},
+                             {"groupBox_11", "tabWidgetPage3", "EQ"},
+                             {"groupBox_14", "tabWidgetPage3", "Control"},
+                             {"groupBox_12", "tabWidgetPage4", "EQ"},
+                             {"groupBox", "tabWidgetPage4", "Dual Band Limiter"}};
     for (const Placed &group : groups) {
         auto *page = m_bareForm->findChild<QWidget *>(QLatin1String(group.page));
         QVERIFY(page);
@@ -580,12 +602,18 @@ void TestMainWindow::tabsAndToolBoxPages()
         QVERIFY2(box, group.name);
         QCOMPARE(box->title(), QString::fromLatin1(group.title));
     }
-    const Placed children[] = {{"subEqTable", "groupBox_8", ""},     {"leftEqTable", "groupBox_10", ""},
-                               {"rightEqTable", "groupBox_11", ""},  {"boxEqTable", "groupBox_12", ""},
-                               {"subLimiter", "groupBox", ""},       {"subLevelDB", "groupBox_9", ""},
-                               {"obeyVolumePotChkBox", "groupBox_9", ""}, {"leftDelayMS", "groupBox_13", ""},
-                               {"rightPolarity", "groupBox_14", ""}, {"cbDelayUnits", "groupBox_6", ""},
-                               {"boxEqType", "groupBox_5", ""},      {"autoSenseTimeoutMinutes", "groupBox_2", ""},
+    const Placed children[] = {{"subEqTable", "groupBox_8", ""},
+                               {"leftEqTable", "groupBox_10", ""},
+                               {"rightEqTable", "groupBox_11", ""},
+                               {"boxEqTable", "groupBox_12", ""},
+                               {"subLimiter", "groupBox", ""},
+                               {"subLevelDB", "groupBox_9", ""},
+                               {"obeyVolumePotChkBox", "groupBox_9", ""},
+                               {"leftDelayMS", "groupBox_13", ""},
+                               {"rightPolarity", "groupBox_14", ""},
+                               {"cbDelayUnits", "groupBox_6", ""},
+                               {"boxEqType", "groupBox_5", ""},
+                               {"autoSenseTimeoutMinutes", "groupBox_2", ""},
                                {"satXovrSpinBox", "groupBox_3", ""}};
     for (const Placed &entry : children) {
         auto *group = m_bareForm->findChild<QWidget *>(QLatin1String(entry.page));
@@ -614,20 +642,20 @@ void TestMainWindow::tabsAndToolBoxPages()
 void TestMainWindow::curveVisibilityBoxes()
 {
     const QStringList checkedAtStart{"subEqCurveEnable"};
-    const QStringList boxes{"subEqCurveEnable",        "leftEqCurveEnable",        "rightEqCurveEnable",
-                            "subTgtCurveEnable",       "leftTgtCurveEnable",       "rightTgtCurveEnable",
-                            "fullRangeTgtCurveEnable", "subSweepCurveEnable",      "leftSweepCurveEnable",
+    const QStringList boxes{"subEqCurveEnable",        "leftEqCurveEnable",         "rightEqCurveEnable",
+                            "subTgtCurveEnable",       "leftTgtCurveEnable",        "rightTgtCurveEnable",
+                            "fullRangeTgtCurveEnable", "subSweepCurveEnable",       "leftSweepCurveEnable",
                             "rightSweepCurveEnable",   "fullRangeSweepCurveEnable", "subDiffCurveEnable",
-                            "leftDiffCurveEnable",     "rightDiffCurveEnable",     "fullRangeDiffCurveEnable"};
+                            "leftDiffCurveEnable",     "rightDiffCurveEnable",      "fullRangeDiffCurveEnable"};
     for (const QString &name : boxes) {
         auto *box = m_window->findChild<QCheckBox *>(name);
         QVERIFY2(box, qPrintable(name));
         QCOMPARE(box->isChecked(), checkedAtStart.contains(name));
         const QString style = box->styleSheet();
-        QVERIFY(style.contains(QLatin1String(
-            "QCheckBox::indicator:checked { image: url(:/qrc_resources/EyeOpen.png); }")));
-        QVERIFY(style.contains(QLatin1String(
-            "QCheckBox::indicator:unchecked { image: url(:/qrc_resources/EyeClosed.png); }")));
+        QVERIFY(
+            style.contains(QLatin1String("QCheckBox::indicator:checked { image: url(:/qrc_resources/EyeOpen.png); }")));
+        QVERIFY(style.contains(
+            QLatin1String("QCheckBox::indicator:unchecked { image: url(:/qrc_resources/EyeClosed.png); }")));
     }
 }
 

@@ -139,21 +139,19 @@ void TestWorkflows::modelAdaptation_data()
     // The design shown is a KX20 design in every row.
     QTest::newRow("not connected: as it is") << false << false << false << "KX30" << true << O::Unchanged << "";
     QTest::newRow("connected, unassigned") << false << false << true << "Unassigned" << true << O::Overlaid << "";
-    QTest::newRow("connected, unassigned in any case") << false << false << true << "uNASSIGNED" << true
-                                                       << O::Overlaid << "";
-    QTest::newRow("connected, same model in other case") << false << false << true << "kx20" << true
-                                                         << O::Overlaid << "";
-    QTest::newRow("connected, another model") << false << false << true << "KX30" << true << O::WrongModel
-                                              << wrong;
-    QTest::newRow("connected, overlay unreadable") << false << false << true << "KX20" << false
-                                                   << O::OverlayFailed << overlayFailed;
-    QTest::newRow("read from the amplifier: any model") << false << true << true << "KX30" << true
-                                                        << O::Overlaid << "";
-    QTest::newRow("read from the amplifier, overlay unreadable") << false << true << true << "KX20" << false
-                                                                 << O::OverlayFailed << overlayFailed;
+    QTest::newRow("connected, unassigned in any case")
+        << false << false << true << "uNASSIGNED" << true << O::Overlaid << "";
+    QTest::newRow("connected, same model in other case")
+        << false << false << true << "kx20" << true << O::Overlaid << "";
+    QTest::newRow("connected, another model") << false << false << true << "KX30" << true << O::WrongModel << wrong;
+    QTest::newRow("connected, overlay unreadable")
+        << false << false << true << "KX20" << false << O::OverlayFailed << overlayFailed;
+    QTest::newRow("read from the amplifier: any model") << false << true << true << "KX30" << true << O::Overlaid << "";
+    QTest::newRow("read from the amplifier, overlay unreadable")
+        << false << true << true << "KX20" << false << O::OverlayFailed << overlayFailed;
     QTest::newRow("developer mode, connected") << true << false << true << "KX30" << true << O::Unchanged << "";
-    QTest::newRow("developer mode, from the amplifier") << true << true << true << "KX30" << false
-                                                        << O::Unchanged << "";
+    QTest::newRow("developer mode, from the amplifier")
+        << true << true << true << "KX30" << false << O::Unchanged << "";
 }
 
 void TestWorkflows::modelAdaptation()
@@ -187,8 +185,8 @@ void TestWorkflows::modelAdaptation()
     const bool overlaid = outcome == ModelAdaptation::Outcome::Overlaid
         || outcome == ModelAdaptation::Outcome::OverlayFailed;
     QCOMPARE(overlays, overlaid ? 1 : 0);
-    QCOMPARE(design.system()->model(), outcome == ModelAdaptation::Outcome::Overlaid ? QStringLiteral("KX20")
-                                                                                     : designModel);
+    QCOMPARE(design.system()->model(),
+             outcome == ModelAdaptation::Outcome::Overlaid ? QStringLiteral("KX20") : designModel);
 }
 
 // --- loads -------------------------------------------------------------------------------
@@ -223,11 +221,11 @@ void TestWorkflows::versionCheck()
         return;
     }
     const QString expected = QStringLiteral(
-        "<h3 align='center'>WARNING: CANNOT COMPLETE REQUESTED ACTION!</h3>"
-        "<p align='center'>(Box Settings Version Conflict)</p>"
-        "<p align='center'>Please save your work to disk, then proceed to</p>"
-        "<p align='center'><b>%1</b></p>"
-        "<p align='center'>for latest Tamsu Quelmor application</p>")
+                                 "<h3 align='center'>WARNING: CANNOT COMPLETE REQUESTED ACTION!</h3>"
+                                 "<p align='center'>(Box Settings Version Conflict)</p>"
+                                 "<p align='center'>Please save your work to disk, then proceed to</p>"
+                                 "<p align='center'><b>%1</b></p>"
+                                 "<p align='center'>for latest Tamsu Quelmor application</p>")
                                  .arg(QLatin1String(Messages::VendorWebAddress));
     QCOMPARE(rig.texts(), QStringList{expected});
     QCOMPARE(rig.window->design(), previous);
@@ -257,12 +255,16 @@ void TestWorkflows::loadWhileConnected_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("model");
 
-    QTest::newRow("unassigned") << "unassigned" << false << "" << "KX20";
-    QTest::newRow("UNASSIGNED") << "UNASSIGNED" << false << "" << "KX20";
-    QTest::newRow("the amplifier's model in lower case") << "kx20" << false << "" << "KX20";
-    QTest::newRow("another model") << "KX30" << false
-                                   << "ERROR: Cannot save KX30 configuration into KX20 device!" << "KX20";
-    QTest::newRow("another model, developer mode") << "KX30" << true << "" << "KX30";
+    QTest::newRow("unassigned") << "unassigned" << false << ""
+                                << "KX20";
+    QTest::newRow("UNASSIGNED") << "UNASSIGNED" << false << ""
+                                << "KX20";
+    QTest::newRow("the amplifier's model in lower case") << "kx20" << false << ""
+                                                         << "KX20";
+    QTest::newRow("another model") << "KX30" << false << "ERROR: Cannot save KX30 configuration into KX20 device!"
+                                   << "KX20";
+    QTest::newRow("another model, developer mode") << "KX30" << true << ""
+                                                   << "KX30";
 }
 
 void TestWorkflows::loadWhileConnected()
@@ -331,8 +333,8 @@ void TestWorkflows::cancelledDialogs()
     rig.nextPath.clear();
     rig.control<QAction>("loadFromDiskAction")->trigger();
     rig.control<QAction>("saveToDiskAction")->trigger();
-    QCOMPARE(rig.dialogsAsked, (QList<MainWindow::FileDialogKind>{MainWindow::FileDialogKind::Open,
-                                                                   MainWindow::FileDialogKind::Save}));
+    QCOMPARE(rig.dialogsAsked,
+             (QList<MainWindow::FileDialogKind>{MainWindow::FileDialogKind::Open, MainWindow::FileDialogKind::Save}));
     QCOMPARE(rig.texts(), (QStringList{Messages::ErrorOpeningFile, QStringLiteral("ERROR! No filename specified.")}));
     QCOMPARE(rig.window->design(), design);
 }
@@ -353,7 +355,8 @@ void TestWorkflows::newDesign()
     WindowRig rig(QStringLiteral("Tamsu KX30"));
     if (connected)
         QVERIFY(rig.connectAndPush());
-    rig.nextPath = writeFile(m_dir, QStringLiteral("tolmar7.pf3"), withTag(builtInFile("tolmar7"), "model", "Unassigned"));
+    rig.nextPath = writeFile(m_dir, QStringLiteral("tolmar7.pf3"),
+                             withTag(builtInFile("tolmar7"), "model", "Unassigned"));
     rig.window->loadConfigurationFromDisk();
     volume(rig.window->design(), "SVOL")->setLevel(LiveSlot, -33);
     rig.messages.clear();
@@ -382,8 +385,8 @@ void TestWorkflows::emptyOptionGroup()
     QFETCH(bool, developerMode);
     WindowRig rig(QStringLiteral("Tamsu KX20"), QStringLiteral("SIM00001"), developerMode);
     QString text = QString::fromLatin1(builtInFile("unassigned"));
-    text.remove(QRegularExpression(QStringLiteral("<option>.*</option>\\s*"),
-                                   QRegularExpression::DotMatchesEverythingOption));
+    text.remove(
+        QRegularExpression(QStringLiteral("<option>.*</option>\\s*"), QRegularExpression::DotMatchesEverythingOption));
     QVERIFY(!text.contains(QLatin1String("<option>")));
     rig.window->applyConfiguration(text.toLatin1());
     QVERIFY2(rig.messages.isEmpty(), qPrintable(rig.texts().join('\n')));
@@ -472,10 +475,18 @@ void TestWorkflows::saveToDiskFailures()
     const QByteArray previous = builtInFile("kx30");
     QVERIFY(!writeFile(dir, QStringLiteral("previous.pf3"), previous).isEmpty());
     switch (trouble) {
-    case SaveTrouble::NoName: rig.nextPath.clear(); break;
-    case SaveTrouble::Directory: rig.nextPath = dir.path(); break;
-    case SaveTrouble::MissingFolder: rig.nextPath = QDir(dir.path()).filePath(QStringLiteral("no/such.pf3")); break;
-    case SaveTrouble::WriteInterrupted: rig.nextPath = previousFile; break;
+    case SaveTrouble::NoName:
+        rig.nextPath.clear();
+        break;
+    case SaveTrouble::Directory:
+        rig.nextPath = dir.path();
+        break;
+    case SaveTrouble::MissingFolder:
+        rig.nextPath = QDir(dir.path()).filePath(QStringLiteral("no/such.pf3"));
+        break;
+    case SaveTrouble::WriteInterrupted:
+        rig.nextPath = previousFile;
+        break;
     }
     // An edit the failed save must not mark as saved.
     ElemVolumeCtrl *svol = volume(rig.window->design(), "SVOL");
@@ -575,10 +586,18 @@ void TestWorkflows::curveRetention()
         rig.nextPath = writeFile(m_dir, QStringLiteral("retention.pf3"), builtInFile("tolmar7"));
         w->loadConfigurationFromDisk();
         break;
-    case Reload::Revert: rig.control<QAction>("revertAction")->trigger(); break;
-    case Reload::FactoryReset: rig.control<QAction>("factorySettingsAction")->trigger(); break;
-    case Reload::SaveToAmplifier: rig.control<QAction>("saveToDeviceAction")->trigger(); break;
-    case Reload::NewDesign: rig.control<QAction>("newDesignAction")->trigger(); break;
+    case Reload::Revert:
+        rig.control<QAction>("revertAction")->trigger();
+        break;
+    case Reload::FactoryReset:
+        rig.control<QAction>("factorySettingsAction")->trigger();
+        break;
+    case Reload::SaveToAmplifier:
+        rig.control<QAction>("saveToDeviceAction")->trigger();
+        break;
+    case Reload::NewDesign:
+        rig.control<QAction>("newDesignAction")->trigger();
+        break;
     }
     QVERIFY2(rig.messages.isEmpty(), qPrintable(rig.texts().join('\n')));
     QCOMPARE(w->curveRetention(), int(MainWindow::KeepTargetCurves));
@@ -606,8 +625,8 @@ void TestWorkflows::curveRetention()
     if (measuredKept) {
         QVERIFY(!w->leftCurveBanks().isEmpty());
         QVERIFY(w->leftCurveBanks().first()
-                == static_cast<ElemFilterBank *>(w->appModel()->elemAt(
-                    rig.control<QTableView>("leftEqTable")->rootIndex())));
+                == static_cast<ElemFilterBank *>(
+                    w->appModel()->elemAt(rig.control<QTableView>("leftEqTable")->rootIndex())));
     }
 }
 

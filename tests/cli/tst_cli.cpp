@@ -117,8 +117,10 @@ private slots:
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("Unassigned") << designPath("unassigned")
                                     << QByteArray("model=Unassigned\nconfig_version=1.30\noptions=2\nselection=0\n");
-        QTest::newRow("KX20") << designPath("kx20") << QByteArray("model=KX20\nconfig_version=1.30\noptions=2\nselection=0\n");
-        QTest::newRow("KX30") << designPath("kx30") << QByteArray("model=KX30\nconfig_version=1.30\noptions=2\nselection=0\n");
+        QTest::newRow("KX20") << designPath("kx20")
+                              << QByteArray("model=KX20\nconfig_version=1.30\noptions=2\nselection=0\n");
+        QTest::newRow("KX30") << designPath("kx30")
+                              << QByteArray("model=KX30\nconfig_version=1.30\noptions=2\nselection=0\n");
         QTest::newRow("Tolmar7") << designPath("tolmar7")
                                  << QByteArray("model=Tolmar7\nconfig_version=1.30\noptions=2\nselection=0\n");
         QTest::newRow("earlier format gets two options")
@@ -137,10 +139,11 @@ private slots:
 
     void checkOwnFile()
     {
-        const QString path = writeDesign(QStringLiteral("sel.pf3"),
-                                         "<project><system><model>KX30 &amp; co</model><config_version>1.3</config_version>"
-                                         "</system><optiongroup><user_parameters><selection>1</selection>"
-                                         "</user_parameters><option/><option/><option/></optiongroup></project>");
+        const QString path = writeDesign(
+            QStringLiteral("sel.pf3"),
+            "<project><system><model>KX30 &amp; co</model><config_version>1.3</config_version>"
+            "</system><optiongroup><user_parameters><selection>1</selection>"
+            "</user_parameters><option/><option/><option/></optiongroup></project>");
         const Run r = cli({QStringLiteral("check"), path});
         QCOMPARE(r.status, 0);
         QCOMPARE(r.out, QByteArray("model=KX30 & co\nconfig_version=1.30\noptions=3\nselection=1\n"));
@@ -151,13 +154,16 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("message");
         QTest::newRow("missing file") << QStringLiteral("no-such-file.pf3") << QStringLiteral("Error opening file!\n");
-        QTest::newRow("missing resource") << QStringLiteral(":/qrc_resources/none.pf3") << QStringLiteral("Error opening file!\n");
+        QTest::newRow("missing resource")
+            << QStringLiteral(":/qrc_resources/none.pf3") << QStringLiteral("Error opening file!\n");
         QTest::newRow("not XML") << QStringLiteral("junk") << QStringLiteral("ERROR: Failed reading configuration!\n");
-        QTest::newRow("another root") << QStringLiteral("design") << QStringLiteral("ERROR: Failed reading configuration!\n");
+        QTest::newRow("another root") << QStringLiteral("design")
+                                      << QStringLiteral("ERROR: Failed reading configuration!\n");
         QTest::newRow("newer version")
             << QStringLiteral("v131")
-            << QStringLiteral("WARNING: CANNOT COMPLETE REQUESTED ACTION!\n(Box Settings Version Conflict)\n"
-                              "Please save your work to disk, then proceed to\n");
+            << QStringLiteral(
+                   "WARNING: CANNOT COMPLETE REQUESTED ACTION!\n(Box Settings Version Conflict)\n"
+                   "Please save your work to disk, then proceed to\n");
     }
     void failures()
     {
@@ -199,7 +205,8 @@ private slots:
     // gives the same text: the second pass finds the option group in place.
     void convertIsStable()
     {
-        const Run first = cli({QStringLiteral("convert"), QStringLiteral(TAMSU_TEST_DATA "/converter/old-format-no-optiongroup.pf3")});
+        const Run first = cli(
+            {QStringLiteral("convert"), QStringLiteral(TAMSU_TEST_DATA "/converter/old-format-no-optiongroup.pf3")});
         QCOMPARE(first.status, 0);
         QVERIFY(first.out.contains("<optiongroup>\n"));
         QCOMPARE(first.out.count("<option>\n"), 2);
@@ -245,9 +252,11 @@ private slots:
     void responseUsesSelectedOption()
     {
         QByteArray text = readFile(QStringLiteral(TAMSU_RESOURCES "/tamsu-unassigned-default-config-1.3.pf3"));
-        const Run sel0 = cli({QStringLiteral("response"), writeDesign(QStringLiteral("s0.pf3"), text), QStringLiteral("SBOXEQ")});
+        const Run sel0 = cli(
+            {QStringLiteral("response"), writeDesign(QStringLiteral("s0.pf3"), text), QStringLiteral("SBOXEQ")});
         text.replace("<selection>0</selection>", "<selection>1</selection>");
-        const Run sel1 = cli({QStringLiteral("response"), writeDesign(QStringLiteral("s1.pf3"), text), QStringLiteral("SBOXEQ")});
+        const Run sel1 = cli(
+            {QStringLiteral("response"), writeDesign(QStringLiteral("s1.pf3"), text), QStringLiteral("SBOXEQ")});
         QCOMPARE(sel0.status, 0);
         QCOMPARE(sel1.status, 0);
         QVERIFY(sel0.out != sel1.out);
@@ -269,7 +278,8 @@ private slots:
         QTest::newRow("no arguments") << QStringList();
         QTest::newRow("unknown command") << QStringList{QStringLiteral("frobnicate")};
         QTest::newRow("check without file") << QStringList{QStringLiteral("check")};
-        QTest::newRow("convert with two files") << QStringList{QStringLiteral("convert"), QStringLiteral("a"), QStringLiteral("b")};
+        QTest::newRow("convert with two files")
+            << QStringList{QStringLiteral("convert"), QStringLiteral("a"), QStringLiteral("b")};
         QTest::newRow("response without name") << QStringList{QStringLiteral("response"), kUnassigned};
     }
     void usage()
@@ -284,9 +294,9 @@ private slots:
     {
         const Run r = cli({QStringLiteral("--help")});
         QCOMPARE(r.status, 0);
-        for (const char *command : {"check FILE", "convert FILE", "response FILE NAME", "frames FILE", "image FILE",
-                                    "--param-block", "--master-block", "--stored-design", "push FILE", "pull",
-                                    "--transcript", "TAMSU_SIMULATE"})
+        for (const char *command :
+             {"check FILE", "convert FILE", "response FILE NAME", "frames FILE", "image FILE", "--param-block",
+              "--master-block", "--stored-design", "push FILE", "pull", "--transcript", "TAMSU_SIMULATE"})
             QVERIFY2(r.out.contains(command), command);
     }
 
@@ -320,8 +330,9 @@ private slots:
         QCOMPARE(r.status, 0);
         const QList<QByteArray> out = lines(r.out);
         QCOMPARE(out.at(2), QByteArray("68 2F 00 00 00 02"));
-        QCOMPARE(out.mid(3, 4), (QList<QByteArray>{"68 CC 00 01 00 39", "68 CD 00 01 00 39", "68 CE 00 01 00 39",
-                                                   "68 D4 00 00 00 01"}));
+        QCOMPARE(
+            out.mid(3, 4),
+            (QList<QByteArray>{"68 CC 00 01 00 39", "68 CD 00 01 00 39", "68 CE 00 01 00 39", "68 D4 00 00 00 01"}));
     }
 
     void imageParamBlock()
@@ -387,9 +398,9 @@ private slots:
     // stored, pull prints, as the program writes it.
     void pushThenPull()
     {
-        const QMap<QString, QString> env = {{QStringLiteral("TAMSU_SIMULATE"), QStringLiteral("KX20 Subwoofer")},
-                                            {QStringLiteral("TAMSU_SIMULATE_STATE"),
-                                             m_dir.filePath(QStringLiteral("amp.state"))}};
+        const QMap<QString, QString> env = {
+            {QStringLiteral("TAMSU_SIMULATE"), QStringLiteral("KX20 Subwoofer")},
+            {QStringLiteral("TAMSU_SIMULATE_STATE"), m_dir.filePath(QStringLiteral("amp.state"))}};
         // A new part holds no design.
         Run r = cli({QStringLiteral("pull")}, env);
         QCOMPARE(r.status, 1);
@@ -415,9 +426,9 @@ private slots:
     // An unassigned design takes the connected model's identity and options.
     void pushUnassignedTakesModel()
     {
-        const QMap<QString, QString> env = {{QStringLiteral("TAMSU_SIMULATE"), QStringLiteral("Tolmar7 Sub")},
-                                            {QStringLiteral("TAMSU_SIMULATE_STATE"),
-                                             m_dir.filePath(QStringLiteral("t7.state"))}};
+        const QMap<QString, QString> env = {
+            {QStringLiteral("TAMSU_SIMULATE"), QStringLiteral("Tolmar7 Sub")},
+            {QStringLiteral("TAMSU_SIMULATE_STATE"), m_dir.filePath(QStringLiteral("t7.state"))}};
         QCOMPARE(cli({QStringLiteral("push"), kUnassigned}, env).status, 0);
         const Run r = cli({QStringLiteral("pull")}, env);
         QCOMPARE(r.status, 0);
@@ -453,16 +464,15 @@ private slots:
         QTest::addColumn<QString>("product");
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("message");
-        QTest::newRow("design of another model") << QStringList{QStringLiteral("push"), designPath("kx20")}
-                                                 << "KX30 Sub" << QString()
-                                                 << "ERROR: Cannot save KX20 configuration into KX30 device!\n";
-        QTest::newRow("newer settings format") << QStringList{QStringLiteral("push"), QStringLiteral("v131")}
-                                               << "KX20" << QString()
-                                               << "WARNING: CANNOT COMPLETE REQUESTED ACTION!\n";
-        QTest::newRow("pull from a new part") << QStringList{QStringLiteral("pull")} << "KX20" << QString()
-                                              << "ERROR loading Config from device!\n";
-        QTest::newRow("state file unreadable") << QStringList{QStringLiteral("pull")} << "KX20"
-                                               << QStringLiteral("dir") << QString();
+        QTest::newRow("design of another model")
+            << QStringList{QStringLiteral("push"), designPath("kx20")} << "KX30 Sub" << QString()
+            << "ERROR: Cannot save KX20 configuration into KX30 device!\n";
+        QTest::newRow("newer settings format") << QStringList{QStringLiteral("push"), QStringLiteral("v131")} << "KX20"
+                                               << QString() << "WARNING: CANNOT COMPLETE REQUESTED ACTION!\n";
+        QTest::newRow("pull from a new part")
+            << QStringList{QStringLiteral("pull")} << "KX20" << QString() << "ERROR loading Config from device!\n";
+        QTest::newRow("state file unreadable")
+            << QStringList{QStringLiteral("pull")} << "KX20" << QStringLiteral("dir") << QString();
     }
     void deviceFailures()
     {
@@ -504,11 +514,11 @@ private slots:
                         return true;
             return false;
         };
-        QVERIFY(has(QColor(10, 10, 10)));     // the canvas
-        QVERIFY(has(QColor(255, 189, 55)));   // EQ Sub
-        QVERIFY(has(QColor(55, 195, 255)));   // EQ Right
-        QVERIFY(!has(QColor(189, 255, 55)));  // EQ Left was not asked for
-        QVERIFY(has(QColor(255, 112, 55)));   // Target Left
+        QVERIFY(has(QColor(10, 10, 10)));    // the canvas
+        QVERIFY(has(QColor(255, 189, 55)));  // EQ Sub
+        QVERIFY(has(QColor(55, 195, 255)));  // EQ Right
+        QVERIFY(!has(QColor(189, 255, 55))); // EQ Left was not asked for
+        QVERIFY(has(QColor(255, 112, 55)));  // Target Left
     }
 
     void plotSvg()
@@ -534,9 +544,9 @@ private slots:
         QTest::newRow("newer settings format")
             << QStringList{QStringLiteral("v131"), QStringLiteral("-o"), png} << 1
             << QStringLiteral("WARNING: CANNOT COMPLETE REQUESTED ACTION!\n(Box Settings Version Conflict)");
-        QTest::newRow("missing curve file")
-            << QStringList{kUnassigned, QStringLiteral("-o"), png, QStringLiteral("--target"), QStringLiteral("nope.txt")}
-            << 1 << QStringLiteral("Error opening file!");
+        QTest::newRow("missing curve file") << QStringList{kUnassigned, QStringLiteral("-o"), png,
+                                                           QStringLiteral("--target"), QStringLiteral("nope.txt")}
+                                            << 1 << QStringLiteral("Error opening file!");
         QTest::newRow("curve file refused")
             << QStringList{kUnassigned, QStringLiteral("-o"), png, QStringLiteral("--measured"),
                            QStringLiteral(TAMSU_TEST_DATA "/curves/no-data.txt")}
@@ -544,10 +554,14 @@ private slots:
         QTest::newRow("unknown ending") << QStringList{kUnassigned, QStringLiteral("-o"), QStringLiteral("out.bmp")}
                                         << 1 << QStringLiteral("ERROR: The output file must end in .png or .svg.");
         QTest::newRow("no output") << QStringList{kUnassigned} << 2 << QStringLiteral("usage: tamsu-cli plot");
-        QTest::newRow("bad channel")
-            << QStringList{kUnassigned, QStringLiteral("-o"), png, QStringLiteral("--target"), QStringLiteral("x"),
-                           QStringLiteral("--channel"), QStringLiteral("centre")}
-            << 2 << QStringLiteral("usage: tamsu-cli plot");
+        QTest::newRow("bad channel") << QStringList{kUnassigned,
+                                                    QStringLiteral("-o"),
+                                                    png,
+                                                    QStringLiteral("--target"),
+                                                    QStringLiteral("x"),
+                                                    QStringLiteral("--channel"),
+                                                    QStringLiteral("centre")}
+                                     << 2 << QStringLiteral("usage: tamsu-cli plot");
         QTest::newRow("bad size") << QStringList{kUnassigned, QStringLiteral("-o"), png, QStringLiteral("--size"),
                                                  QStringLiteral("big")}
                                   << 2 << QStringLiteral("usage: tamsu-cli plot");

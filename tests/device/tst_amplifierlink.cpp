@@ -19,8 +19,8 @@
 #include "ProjectReader.h"
 #include "SimBridge.h"
 #include "SimHidBackend.h"
-#include "TrackingBackend.h"
 #include "TestBytes.h"
+#include "TrackingBackend.h"
 
 #include <QtTest>
 
@@ -187,22 +187,38 @@ void TestAmplifierLink::connectRecognisesModel_data()
     QTest::addColumn<QString>("resource");
 
     const QString sn = QStringLiteral("SN-1001");
-    QTest::newRow("KX20") << "KX20 Subwoofer" << sn << "KX20" << "KX20 Subwoofer" << builtIn("kx20");
-    QTest::newRow("KX30") << "KX30" << sn << "KX30" << "KX30" << builtIn("kx30");
-    QTest::newRow("Tolmar7") << "Tolmar7 Sub" << sn << "Tolmar7" << "Tolmar7 Sub" << builtIn("tolmar7");
-    QTest::newRow("unknown product") << "Some Amplifier" << sn << "???" << "Some Amplifier" << builtIn("unassigned");
-    QTest::newRow("case-sensitive") << "kx20 sub" << sn << "???" << "kx20 sub" << builtIn("unassigned");
-    QTest::newRow("KX20 before KX30") << "KX30/KX20" << sn << "KX20" << "KX30/KX20" << builtIn("kx20");
-    QTest::newRow("bejadzfx serial, lower case") << "Tolmar7 Sub" << "bejadzfx-KX30xyz" << "KX30" << "KX30xyz"
-                                                 << builtIn("kx30");
-    QTest::newRow("HIKHNUCRH serial") << "KX20 Subwoofer" << "HIKHNUCRH-Tolmar7" << "Tolmar7" << "Tolmar7"
-                                      << builtIn("tolmar7");
-    QTest::newRow("HIKHNUCRH serial, mixed case") << "KX20" << "HikhnucrH:KX30 b" << "KX30" << "KX30 b"
-                                                  << builtIn("kx30");
-    QTest::newRow("both words: the second wins") << "KX20" << "BEJADZFX HIKHNUCRH Tolmar7" << "Tolmar7"
+    QTest::newRow("KX20") << "KX20 Subwoofer" << sn << "KX20"
+                          << "KX20 Subwoofer" << builtIn("kx20");
+    QTest::newRow("KX30") << "KX30" << sn << "KX30"
+                          << "KX30" << builtIn("kx30");
+    QTest::newRow("Tolmar7") << "Tolmar7 Sub" << sn << "Tolmar7"
+                             << "Tolmar7 Sub" << builtIn("tolmar7");
+    QTest::newRow("unknown product") << "Some Amplifier" << sn << "???"
+                                     << "Some Amplifier" << builtIn("unassigned");
+    QTest::newRow("case-sensitive") << "kx20 sub" << sn << "???"
+                                    << "kx20 sub" << builtIn("unassigned");
+    QTest::newRow("KX20 before KX30") << "KX30/KX20" << sn << "KX20"
+                                      << "KX30/KX20" << builtIn("kx20");
+    QTest::newRow("bejadzfx serial, lower case") << "Tolmar7 Sub"
+                                                 << "bejadzfx-KX30xyz"
+                                                 << "KX30"
+                                                 << "KX30xyz" << builtIn("kx30");
+    QTest::newRow("HIKHNUCRH serial") << "KX20 Subwoofer"
+                                      << "HIKHNUCRH-Tolmar7"
+                                      << "Tolmar7"
+                                      << "Tolmar7" << builtIn("tolmar7");
+    QTest::newRow("HIKHNUCRH serial, mixed case") << "KX20"
+                                                  << "HikhnucrH:KX30 b"
+                                                  << "KX30"
+                                                  << "KX30 b" << builtIn("kx30");
+    QTest::newRow("both words: the second wins") << "KX20"
+                                                 << "BEJADZFX HIKHNUCRH Tolmar7"
+                                                 << "Tolmar7"
                                                  << "IKHNUCRH Tolmar7" << builtIn("tolmar7");
-    QTest::newRow("word elsewhere in the serial") << "Tolmar7" << "xbejadzfx-KX20" << "KX20" << "-KX20"
-                                                  << builtIn("kx20");
+    QTest::newRow("word elsewhere in the serial") << "Tolmar7"
+                                                  << "xbejadzfx-KX20"
+                                                  << "KX20"
+                                                  << "-KX20" << builtIn("kx20");
 }
 
 void TestAmplifierLink::connectRecognisesModel()
@@ -254,8 +270,8 @@ void TestAmplifierLink::connectSetsUpBridgeAndBypass()
 
     QCOMPARE(writesTo(transcript(), 0xC4), QList<QByteArray>{bytes({0x1C})});
     QCOMPARE(readsFrom(transcript(), 0xC4).size(), 1);
-    const QList<QByteArray> expected = {bytes({0x86, 0, 0, 0, 2}), bytes({0x87, 0, 0, 0, 2}),
-                                        bytes({0x88, 0, 0, 0, 2}), bytes({0x89, 0, 0, 0, 2})};
+    const QList<QByteArray> expected = {bytes({0x86, 0, 0, 0, 2}), bytes({0x87, 0, 0, 0, 2}), bytes({0x88, 0, 0, 0, 2}),
+                                        bytes({0x89, 0, 0, 0, 2})};
     QCOMPARE(amp().dspFrames(), expected);
     QCOMPARE(transcript().size(), 6);
 }
@@ -315,8 +331,9 @@ void TestAmplifierLink::connectFailures_data()
                                 << "ERROR! Device detected but connection could not be opened. Try disconnecting / "
                                    "reconnecting and try again."
                                 << 0;
-    const QString off = QStringLiteral("WARNING: Amplifier is OFF (or in STANDBY). Make sure Amplifier's POWER switch "
-                                       "and POWER MODE switch are both in 'ON' position! Then try again...");
+    const QString off = QStringLiteral(
+        "WARNING: Amplifier is OFF (or in STANDBY). Make sure Amplifier's POWER switch "
+        "and POWER MODE switch are both in 'ON' position! Then try again...");
     QTest::newRow("stand-by: bridge closed again") << int(Standby) << Status::AmplifierOff << off << 1;
     QTest::newRow("off: bridge closed again") << int(PoweredOff) << Status::AmplifierOff << off << 1;
 }
@@ -328,11 +345,21 @@ void TestAmplifierLink::connectFailures()
     QFETCH(QString, message);
     QFETCH(int, opened);
     switch (setup) {
-    case Unplugged: m_bridge->unplug(); break;
-    case TwoBridges: m_backend->m_sim->setAttachedCount(2); break;
-    case OpenFails: m_backend->failOpen = true; break;
-    case Standby: amp().setPower(SimAmplifier::Power::Standby); break;
-    case PoweredOff: amp().setPower(SimAmplifier::Power::Off); break;
+    case Unplugged:
+        m_bridge->unplug();
+        break;
+    case TwoBridges:
+        m_backend->m_sim->setAttachedCount(2);
+        break;
+    case OpenFails:
+        m_backend->failOpen = true;
+        break;
+    case Standby:
+        amp().setPower(SimAmplifier::Power::Standby);
+        break;
+    case PoweredOff:
+        amp().setPower(SimAmplifier::Power::Off);
+        break;
     }
 
     const AmplifierLink::Result r = m_link->connectToDevice(*design("unassigned"));
@@ -495,10 +522,17 @@ void TestAmplifierLink::supervision()
     QCOMPARE(m_link->superviseConnection().status, Status::NotConnected);
     QVERIFY(connectLink());
     switch (setup) {
-    case CableOut: m_bridge->unplug(); break;
-    case GoesToStandby: amp().setPower(SimAmplifier::Power::Standby); break;
-    case SwitchedOff: amp().setPower(SimAmplifier::Power::Off); break;
-    default: break;
+    case CableOut:
+        m_bridge->unplug();
+        break;
+    case GoesToStandby:
+        amp().setPower(SimAmplifier::Power::Standby);
+        break;
+    case SwitchedOff:
+        amp().setPower(SimAmplifier::Power::Off);
+        break;
+    default:
+        break;
     }
     const AmplifierLink::Result r = m_link->superviseConnection();
     QCOMPARE(r.status, status);
@@ -570,10 +604,14 @@ void TestAmplifierLink::saveThenReadBack_data()
 {
     QTest::addColumn<QString>("product");
     QTest::addColumn<QString>("model");
-    QTest::newRow("Unassigned on an unknown amplifier") << "Generic Amp" << "unassigned";
-    QTest::newRow("KX20") << "KX20 Subwoofer" << "kx20";
-    QTest::newRow("KX30") << "KX30 Subwoofer" << "kx30";
-    QTest::newRow("Tolmar7") << "Tolmar7" << "tolmar7";
+    QTest::newRow("Unassigned on an unknown amplifier") << "Generic Amp"
+                                                        << "unassigned";
+    QTest::newRow("KX20") << "KX20 Subwoofer"
+                          << "kx20";
+    QTest::newRow("KX30") << "KX30 Subwoofer"
+                          << "kx30";
+    QTest::newRow("Tolmar7") << "Tolmar7"
+                             << "tolmar7";
 }
 
 // Every built-in design survives the trip through the amplifier unchanged,
@@ -618,19 +656,20 @@ void TestAmplifierLink::modelCheck_data()
     const QString sn = QStringLiteral("SN-1");
     QTest::newRow("unassigned on KX20") << "KX20 Subwoofer" << sn << "unassigned" << Status::Ok << QString() << "KX20";
     QTest::newRow("UNASSIGNED on Tolmar7") << "Tolmar7" << sn << "UNASSIGNED" << Status::Ok << QString() << "Tolmar7";
-    QTest::newRow("Unassigned on an unknown amplifier") << "Generic" << sn << "Unassigned" << Status::Ok << QString()
-                                                        << "Unassigned";
+    QTest::newRow("Unassigned on an unknown amplifier")
+        << "Generic" << sn << "Unassigned" << Status::Ok << QString() << "Unassigned";
     QTest::newRow("KX20 on KX20") << "KX20 Subwoofer" << sn << "KX20" << Status::Ok << QString() << "KX20";
-    QTest::newRow("KX30 through the serial string") << "Tolmar7" << "bejadzfx-KX30xyz" << "KX30" << Status::Ok
-                                                    << QString() << "KX30";
+    QTest::newRow("KX30 through the serial string") << "Tolmar7"
+                                                    << "bejadzfx-KX30xyz"
+                                                    << "KX30" << Status::Ok << QString() << "KX30";
     QTest::newRow("KX30 on KX20") << "KX20 Subwoofer" << sn << "KX30" << Status::WrongModel
                                   << "ERROR: Cannot save KX30 configuration into KX20 Subwoofer device!" << QString();
     QTest::newRow("kx20: the product string is case-sensitive")
         << "KX20 Subwoofer" << sn << "kx20" << Status::WrongModel
         << "ERROR: Cannot save kx20 configuration into KX20 Subwoofer device!" << QString();
-    QTest::newRow("Tolmar7 on an unknown amplifier") << "Generic" << sn << "Tolmar7" << Status::WrongModel
-                                                     << "ERROR: Cannot save Tolmar7 configuration into Generic device!"
-                                                     << QString();
+    QTest::newRow("Tolmar7 on an unknown amplifier")
+        << "Generic" << sn << "Tolmar7" << Status::WrongModel
+        << "ERROR: Cannot save Tolmar7 configuration into Generic device!" << QString();
 }
 
 // The design's model must be "Unassigned" or named in the product string; a
@@ -736,10 +775,9 @@ void TestAmplifierLink::saveBlockWriteFailures_data()
     QTest::newRow("parameter chunk") << Fault::ErrorStatus << 5 << 1 << QStringList{param} << "ms";
     QTest::newRow("master chunk") << Fault::NoAcknowledge << 40 << 1 << QStringList{master} << "ps";
     QTest::newRow("stored-design chunk") << Fault::ErrorStatus << 80 << 1 << QStringList{stored} << "pm";
-    QTest::newRow("cable pulled in the master block") << Fault::Unplug << 10 << 0
-                                                      << QStringList{master, stored} << "p";
-    QTest::newRow("amplifier off before the first write") << Fault::PowerOff << 3 << 0
-                                                          << QStringList{param, master, stored} << "";
+    QTest::newRow("cable pulled in the master block") << Fault::Unplug << 10 << 0 << QStringList{master, stored} << "p";
+    QTest::newRow("amplifier off before the first write")
+        << Fault::PowerOff << 3 << 0 << QStringList{param, master, stored} << "";
 }
 
 // A failed block write does not stop the others, but the save is not
@@ -867,8 +905,8 @@ void TestAmplifierLink::readRefusesBadData_data()
     QTest::newRow("unpacks past its claimed size")
         << be32(0x00100000) + qCompress(QByteArray(8 * 1024 * 1024, ' '), 9).mid(4) << QString();
     QTest::newRow("shorter than qCompress's header") << bytes({0, 0}) << QString();
-    QTest::newRow("not a design")
-        << qCompress("no XML here") << QStringLiteral("Error processing configuration! Operation Cancelled.");
+    QTest::newRow("not a design") << qCompress("no XML here")
+                                  << QStringLiteral("Error processing configuration! Operation Cancelled.");
     QTest::newRow("another root element")
         << qCompress("<design/>") << QStringLiteral("Error processing configuration! Operation Cancelled.");
 }
@@ -938,8 +976,9 @@ void TestAmplifierLink::loadFailureClosesLink()
     amp().setEeprom(0xA000, DeviceImage::storedDesign("not a design"));
     QVERIFY(connectLink());
     r = m_link->loadConfigurationFromDevice();
-    QCOMPARE(r.messages, (QStringList{QStringLiteral("Error processing configuration! Operation Cancelled."),
-                                      QStringLiteral("ERROR loading Config from device!")}));
+    QCOMPARE(r.messages,
+             (QStringList{QStringLiteral("Error processing configuration! Operation Cancelled."),
+                          QStringLiteral("ERROR loading Config from device!")}));
     QVERIFY(!m_link->isConnected());
     QCOMPARE(m_link->loadConfigurationFromDevice().status, Status::NotConnected);
 }

@@ -211,8 +211,10 @@ void TestBusBytes::clockCountsWhatTheBusCarried()
     // Bus time is what the counted bits take at 100 kHz: 9 bits a byte, start
     // and stop for each transfer, start, address byte and stop for each refusal.
     const qint64 bitNs = 10000;
-    QCOMPARE(c.busNs, (bytes * SimClock::BitsPerByte + c.transfers * SimClock::StartStopBits
-                       + c.addressRefusals * (SimClock::StartStopBits + SimClock::BitsPerByte)) * bitNs);
+    QCOMPARE(c.busNs,
+             (bytes * SimClock::BitsPerByte + c.transfers * SimClock::StartStopBits
+              + c.addressRefusals * (SimClock::StartStopBits + SimClock::BitsPerByte))
+                 * bitNs);
 }
 
 QTEST_GUILESS_MAIN(TestBusBytes)

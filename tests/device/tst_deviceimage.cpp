@@ -98,12 +98,12 @@ void TestDeviceImage::parameterBlock_data()
     QTest::newRow("0xC8 in slot 1, 0xC9 in slot 3, 0xCF in slot 15")
         << DelayList{{0xC8, 0x1234}, {0xC9, 480}, {0xCF, 500}} << 1800 << true
         << SlotMap{{1, 0x1234}, {3, 480}, {15, 500}};
-    QTest::newRow("0 and negative stored as 1") << DelayList{{0xCA, 0}, {0xCB, -20}} << 60 << false
-                                                << SlotMap{{5, 1}, {7, 1}};
-    QTest::newRow("above 65535 clamped, not wrapped") << DelayList{{0xCC, 70000}, {0xCD, 65536}} << 60 << true
-                                                      << SlotMap{{9, 65535}, {11, 65535}};
-    QTest::newRow("0xC7 and 0xD0 have no slot") << DelayList{{0xC7, 900}, {0xD0, 901}, {0x00, 902}} << 65535 << false
-                                                << SlotMap{};
+    QTest::newRow("0 and negative stored as 1")
+        << DelayList{{0xCA, 0}, {0xCB, -20}} << 60 << false << SlotMap{{5, 1}, {7, 1}};
+    QTest::newRow("above 65535 clamped, not wrapped")
+        << DelayList{{0xCC, 70000}, {0xCD, 65536}} << 60 << true << SlotMap{{9, 65535}, {11, 65535}};
+    QTest::newRow("0xC7 and 0xD0 have no slot")
+        << DelayList{{0xC7, 900}, {0xD0, 901}, {0x00, 902}} << 65535 << false << SlotMap{};
 }
 
 void TestDeviceImage::parameterBlock()

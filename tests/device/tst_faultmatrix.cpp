@@ -32,12 +32,9 @@ using Fault = SimBridge::Fault;
 using Status = AmplifierLink::Status;
 
 const QList<QPair<Fault, const char *>> AllFaults = {
-    {Fault::NoAcknowledge, "no acknowledge"},
-    {Fault::ErrorStatus, "error status"},
-    {Fault::Unplug, "bridge unplugged"},
-    {Fault::PowerOff, "amplifier switched off"},
-    {Fault::ShortRead, "short read"},
-    {Fault::HoldBus, "bus held"},
+    {Fault::NoAcknowledge, "no acknowledge"}, {Fault::ErrorStatus, "error status"},
+    {Fault::Unplug, "bridge unplugged"},      {Fault::PowerOff, "amplifier switched off"},
+    {Fault::ShortRead, "short read"},         {Fault::HoldBus, "bus held"},
 };
 
 // An unplugged bridge stays unplugged and a switched-off amplifier off; the
@@ -100,8 +97,8 @@ class Bench
 {
 public:
     Bench()
-        : bridge(std::make_shared<SimBridge>(QStringLiteral("KX20 Subwoofer"), QStringLiteral("SN-1001")))
-        , backend(std::make_shared<TrackingBackend>(bridge))
+        : bridge(std::make_shared<SimBridge>(QStringLiteral("KX20 Subwoofer"), QStringLiteral("SN-1001"))),
+          backend(std::make_shared<TrackingBackend>(bridge))
     {
         HidBackend::install(backend);
         link.setClock([this] { return m_now += 5; });
@@ -154,11 +151,12 @@ Image imageOf(SimAmplifier &amp)
 
 // A small design that an amplifier may hold from an earlier save: short to
 // read back (a few reads), and unlike anything a save here writes.
-const QByteArray PriorDesign = "<project>\n<system>\n    <model>Unassigned</model>\n"
-                               "    <config_version>1.30</config_version>\n</system>\n"
-                               "<volumectrl name=\"SVOL\">\n    <i2c_addr>31</i2c_addr>\n    <dsp_addr>0059</dsp_addr>\n"
-                               "    <user_parameters>\n        <level>-20.000</level>\n    </user_parameters>\n"
-                               "</volumectrl>\n<optiongroup/>\n</project>\n";
+const QByteArray PriorDesign =
+    "<project>\n<system>\n    <model>Unassigned</model>\n"
+    "    <config_version>1.30</config_version>\n</system>\n"
+    "<volumectrl name=\"SVOL\">\n    <i2c_addr>31</i2c_addr>\n    <dsp_addr>0059</dsp_addr>\n"
+    "    <user_parameters>\n        <level>-20.000</level>\n    </user_parameters>\n"
+    "</volumectrl>\n<optiongroup/>\n</project>\n";
 
 // The amplifier before each save and load: the small design stored, with its
 // master block.
@@ -175,11 +173,16 @@ enum class SavePhase { ReadBack, OpeningFrame, Parameters, Master, Stored };
 const char *phaseName(SavePhase phase)
 {
     switch (phase) {
-    case SavePhase::ReadBack: return "reading the stored design";
-    case SavePhase::OpeningFrame: return "parameter block opening frame";
-    case SavePhase::Parameters: return "parameter block";
-    case SavePhase::Master: return "master block";
-    case SavePhase::Stored: return "stored design";
+    case SavePhase::ReadBack:
+        return "reading the stored design";
+    case SavePhase::OpeningFrame:
+        return "parameter block opening frame";
+    case SavePhase::Parameters:
+        return "parameter block";
+    case SavePhase::Master:
+        return "master block";
+    case SavePhase::Stored:
+        return "stored design";
     }
     return "";
 }
@@ -512,7 +515,9 @@ void TestFaultMatrix::loadFromAmplifier_data()
     for (const auto &f : AllFaults) {
         for (int i = 0; i < m_load.size(); ++i) {
             QTest::addRow("%s at transfer %d of %d (%s)", f.second, i + 1, int(m_load.size()),
-                          i == 0 ? "address frame" : i == 1 ? "length word" : "data")
+                          i == 0       ? "address frame"
+                              : i == 1 ? "length word"
+                                       : "data")
                 << f.first << i + 1 << !failsTransfer(f.first, m_load.at(i));
         }
     }

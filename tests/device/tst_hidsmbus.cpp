@@ -140,16 +140,36 @@ void TestHidSmbus::outOfRangeCallsSendNothing()
     int got = 0;
     int result = -1;
     switch (call) {
-    case 0: result = HidSmbus_WriteRequest(m_handle, 0x68, p, 0); break;
-    case 1: result = HidSmbus_WriteRequest(m_handle, 0x68, p, 62); break;
-    case 2: result = HidSmbus_WriteRequest(m_handle, 0x69, p, 4); break;
-    case 3: result = HidSmbus_ReadRequest(m_handle, 0xA0, 0); break;
-    case 4: result = HidSmbus_ReadRequest(m_handle, 0xA0, 513); break;
-    case 5: result = HidSmbus_SetSmbusConfig(m_handle, 400001, 0x02, true, 0, 0, false, 3); break;
-    case 6: result = HidSmbus_SetSmbusConfig(m_handle, 100000, 0x02, true, 0, 0, false, 1001); break;
-    case 7: result = HidSmbus_SetSmbusConfig(m_handle, 100000, 0x02, true, 1001, 0, false, 3); break;
-    case 8: result = HidSmbus_SetSmbusConfig(m_handle, 100000, 0x03, true, 0, 0, false, 3); break;
-    case 9: result = HidSmbus_GetReadResponse(m_handle, &status, buffer, 0, &got); break;
+    case 0:
+        result = HidSmbus_WriteRequest(m_handle, 0x68, p, 0);
+        break;
+    case 1:
+        result = HidSmbus_WriteRequest(m_handle, 0x68, p, 62);
+        break;
+    case 2:
+        result = HidSmbus_WriteRequest(m_handle, 0x69, p, 4);
+        break;
+    case 3:
+        result = HidSmbus_ReadRequest(m_handle, 0xA0, 0);
+        break;
+    case 4:
+        result = HidSmbus_ReadRequest(m_handle, 0xA0, 513);
+        break;
+    case 5:
+        result = HidSmbus_SetSmbusConfig(m_handle, 400001, 0x02, true, 0, 0, false, 3);
+        break;
+    case 6:
+        result = HidSmbus_SetSmbusConfig(m_handle, 100000, 0x02, true, 0, 0, false, 1001);
+        break;
+    case 7:
+        result = HidSmbus_SetSmbusConfig(m_handle, 100000, 0x02, true, 1001, 0, false, 3);
+        break;
+    case 8:
+        result = HidSmbus_SetSmbusConfig(m_handle, 100000, 0x03, true, 0, 0, false, 3);
+        break;
+    case 9:
+        result = HidSmbus_GetReadResponse(m_handle, &status, buffer, 0, &got);
+        break;
     }
     QCOMPARE(result, int(HidSmbusInvalidParameter));
     QVERIFY(m_bridge->hostReports().isEmpty());
@@ -276,9 +296,9 @@ void TestHidSmbus::readDataAssembly()
     QByteArray buffer(bufferSize + 8, char(0x7E));
     for (int calls = 0; assembled.size() < length && calls < 50; ++calls) {
         int got = -1;
-        QCOMPARE(HidSmbus_GetReadResponse(m_handle, &status, reinterpret_cast<quint8 *>(buffer.data()), bufferSize,
-                                          &got),
-                 int(HidSmbusOk));
+        QCOMPARE(
+            HidSmbus_GetReadResponse(m_handle, &status, reinterpret_cast<quint8 *>(buffer.data()), bufferSize, &got),
+            int(HidSmbusOk));
         QVERIFY(got >= 0 && got <= bufferSize);
         // Nothing is written past the buffer size handed in.
         QCOMPARE(buffer.mid(bufferSize), QByteArray(8, char(0x7E)));

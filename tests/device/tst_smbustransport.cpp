@@ -176,8 +176,7 @@ void TestSmbusTransport::eepromBlockChunks_data()
     QTest::addColumn<ChunkList>("chunks");
 
     QTest::newRow("64 bytes: two full frames") << 0x8000 << 64 << ChunkList{{0x8000, 32}, {0x8020, 32}};
-    QTest::newRow("70 bytes: a short last frame")
-        << 0xA000 << 70 << ChunkList{{0xA000, 32}, {0xA020, 32}, {0xA040, 6}};
+    QTest::newRow("70 bytes: a short last frame") << 0xA000 << 70 << ChunkList{{0xA000, 32}, {0xA020, 32}, {0xA040, 6}};
     QTest::newRow("one byte") << 0x8000 << 1 << ChunkList{{0x8000, 1}};
     QTest::newRow("empty: nothing sent") << 0x8000 << 0 << ChunkList{};
     // Cut at 32-byte boundaries, a block never crosses an EEPROM page end,
@@ -370,8 +369,8 @@ void TestSmbusTransport::firmwareVersion_data()
     QTest::newRow("older controller, 0x07") << true << 0x07 << Fault::None << 'B' << old;
     QTest::newRow("older controller, anything else") << true << 0x43 << Fault::None << '?' << old;
     QTest::newRow("newer controller, reply lost") << false << int('C') << Fault::ShortRead << '?' << modern;
-    QTest::newRow("nothing acknowledges")
-        << false << int('C') << Fault::NoAcknowledge << '?' << QList<QByteArray>{bytes({0x1C}), bytes({0x10, 0xEE, 0x80})};
+    QTest::newRow("nothing acknowledges") << false << int('C') << Fault::NoAcknowledge << '?'
+                                          << QList<QByteArray>{bytes({0x1C}), bytes({0x10, 0xEE, 0x80})};
 }
 
 void TestSmbusTransport::firmwareVersion()

@@ -80,7 +80,8 @@ bool TestStoredDesignAccess::storeAndConnect(const QByteArray &text)
 // Control: what the stored document itself carries does arrive.
 void TestStoredDesignAccess::insideContentArrives()
 {
-    QVERIFY(storeAndConnect(hostileDesign(QByteArray("<!DOCTYPE project [<!ENTITY m \"") + OutsideMarker + "\">]>\n", "&m;")));
+    QVERIFY(storeAndConnect(
+        hostileDesign(QByteArray("<!DOCTYPE project [<!ENTITY m \"") + OutsideMarker + "\">]>\n", "&m;")));
     const AmplifierLink::Result r = m_link->loadConfigurationFromDevice();
     QVERIFY(r.ok());
     QVERIFY(r.designText.contains(OutsideMarker));
@@ -122,8 +123,8 @@ void TestStoredDesignAccess::saveCheckReadsNoOutsideVersion_data()
 
     QTest::newRow("control: the version in an internal entity")
         << QByteArray("<!ENTITY v \"9.99\">") << AmplifierLink::Status::VersionConflict;
-    QTest::newRow("the version in a file") << "<!ENTITY v SYSTEM \"" + OutsideFiles::url(m_files.version) + "\">"
-                                           << AmplifierLink::Status::Ok;
+    QTest::newRow("the version in a file")
+        << "<!ENTITY v SYSTEM \"" + OutsideFiles::url(m_files.version) + "\">" << AmplifierLink::Status::Ok;
     QTest::newRow("the version over http")
         << "<!ENTITY v SYSTEM \"http://127.0.0.1:" + QByteArray::number(m_server->port()) + "/v.txt\">"
         << AmplifierLink::Status::Ok;

@@ -44,8 +44,8 @@ QVector<double> plotGrid()
 
 bool coefficientsFinite(const Biquad &b)
 {
-    return std::isfinite(b.A1()) && std::isfinite(b.A2()) && std::isfinite(b.B0())
-        && std::isfinite(b.B1()) && std::isfinite(b.B2());
+    return std::isfinite(b.A1()) && std::isfinite(b.A2()) && std::isfinite(b.B0()) && std::isfinite(b.B1())
+        && std::isfinite(b.B2());
 }
 
 void addCoefficientColumns()
@@ -130,29 +130,67 @@ void TestBiquad::designMatchesReference_data()
     addParameterColumns();
     addCoefficientColumns();
     QTest::newRow("FLAT +6 dB") << int(FLAT) << 1000.0 << 6.0 << 1.0 << 0.0 << 0.0 << 1.9952623149688796 << 0.0 << 0.0;
-    QTest::newRow("INVERT -3 dB") << int(INVERT) << 1000.0 << -3.0 << 1.0 << 0.0 << 0.0 << -0.70794578438413791 << 0.0 << 0.0;
+    QTest::newRow("INVERT -3 dB") << int(INVERT) << 1000.0 << -3.0 << 1.0 << 0.0 << 0.0 << -0.70794578438413791 << 0.0
+                                  << 0.0;
     QTest::newRow("MUTE") << int(MUTE) << 1000.0 << 0.0 << 1.0 << 0.0 << 0.0 << 0.0 << 0.0 << 0.0;
-    QTest::newRow("LPF1 1 kHz") << int(LPF1) << 1000.0 << 0.0 << 1.0 << 0.87697646299275687 << 0.0 << 0.061511768503621566 << 0.061511768503621566 << 0.0;
-    QTest::newRow("LPF1 80 Hz -3 dB") << int(LPF1) << 80.0 << -3.0 << 1.0 << 0.98958247531875401 << 0.0 << 0.0036875213409029047 << 0.0036875213409029047 << 0.0;
-    QTest::newRow("HPF1 1 kHz") << int(HPF1) << 1000.0 << 0.0 << 1.0 << 0.87697646299275687 << 0.0 << 0.93848823149637843 << -0.93848823149637843 << 0.0;
-    QTest::newRow("HPF1 35 Hz +2.5 dB") << int(HPF1) << 35.0 << 2.5 << 1.0 << 0.99542897377185483 << 0.0 << 1.3304736514422179 << -1.3304736514422179 << 0.0;
-    QTest::newRow("LPF2 1 kHz Q 0.7071") << int(LPF2) << 1000.0 << 0.0 << 0.7071 << 1.8153396116625289 << -0.83100410561115456 << 0.0039161234871564274 << 0.0078322469743128548 << 0.0039161234871564274;
-    QTest::newRow("LPF2 120 Hz +3 dB Q 1.5") << int(LPF2) << 120.0 << 3.0 << 1.5 << 1.9893375462701267 << -0.98958299618689650 << 8.6676805690485147e-5 << 1.7335361138097029e-4 << 8.6676805690485147e-5;
-    QTest::newRow("HPF2 1 kHz Q 0.7071") << int(HPF2) << 1000.0 << 0.0 << 0.7071 << 1.8153396116625289 << -0.83100410561115456 << 0.91158592931842085 << -1.8231718586368417 << 0.91158592931842085;
-    QTest::newRow("HPF2 25 Hz -6 dB Q 0.5") << int(HPF2) << 25.0 << -6.0 << 0.5 << 1.9934657011950086 << -0.99347637546022680 << 0.49955111750775240 << -0.99910223501550479 << 0.49955111750775240;
-    QTest::newRow("PEQ boost +6 dB 1 kHz Q 1") << int(PEQ) << 1000.0 << 6.0 << 1.0 << 1.8614084445321082 << -0.87747046462353918 << 1.0609745145154188 << -1.8614084445321082 << 0.81649595010812036;
-    QTest::newRow("PEQ boost +12 dB 15 kHz Q 0.3") << int(PEQ) << 15000.0 << 12.0 << 0.3 << -0.30134935803050853 << 0.21253617861613214 << 2.8073286470050255 << 0.30134935803050853 << -2.0198648256211577;
-    QTest::newRow("PEQ cut -9.5 dB 63 Hz Q 4.3") << int(PEQ) << 63.0 << -9.5 << 4.3 << 1.9942231304995442 << -0.99429094372803504 << 0.99810164013467527 << -1.9942231304995442 << 0.99618930359335977;
-    QTest::newRow("PEQ cut -24 dB 2 kHz Q 150") << int(PEQ) << 2000.0 << -24.0 << 150.0 << 1.9057930741376939 << -0.97302217444526198 << 0.98736218008122436 << -1.9057930741376939 << 0.98565999436403762;
-    QTest::newRow("BSHLF boost +6 dB 100 Hz") << int(BSHLF) << 100.0 << 6.0 << 1.0 << 1.9814885091445733 << -0.98165828261713413 << 1.0038255658114763 << -1.9814040245749126 << 0.97791720137531845;
-    QTest::newRow("BSHLF cut -4.5 dB 250 Hz (Q unused)") << int(BSHLF) << 250.0 << -4.5 << 3.0 << 1.9400563909403965 << -0.94180146730901507 << 0.99318290042014076 << -1.9404091911595292 << 0.94826576666974161;
-    QTest::newRow("TSHLF boost +3 dB 5 kHz") << int(TSHLF) << 5000.0 << 3.0 << 1.0 << 1.1092287926184269 << -0.39815229392143959 << 1.3153220258055069 << -1.6264232110557721 << 0.60002468655327787;
-    QTest::newRow("TSHLF cut -10 dB 8 kHz (Q unused)") << int(TSHLF) << 8000.0 << -10.0 << 0.2 << 1.1435691853799357 << -0.41306174827278292 << 0.43452238003344224 << -0.26949256289284727 << 0.10446274575225229;
-    QTest::newRow("HPF2_WITH_NOTCH 30 Hz Q 0.7071 (gain unused)") << int(HPF2_WITH_NOTCH) << 30.0 << 5.0 << 0.7071 << 1.9944463575772032 << -0.99446173611082177 << 0.99722817774991906 << -1.9944517381881868 << 0.99722817774991906;
-    QTest::newRow("HPF2_WITH_NOTCH 1 kHz Q 2") << int(HPF2_WITH_NOTCH) << 1000.0 << 0.0 << 2.0 << 1.9202296564369380 << -0.93679924244717251 << 0.96550095420199850 << -1.9260269904801135 << 0.96550095420199850;
-    QTest::newRow("PEQ +6 dB 23 kHz Q 2 (near fs/2)") << int(PEQ) << 23000.0 << 6.0 << 2.0 << -1.9202296564369380 << -0.93679924244717251 << 1.0314506661349070 << 1.9202296564369380 << 0.90534857631226552;
-    QTest::newRow("LPF2 23.9 kHz (near fs/2)") << int(LPF2) << 23900.0 << 0.0 << 0.7071 << -1.9814883348730705 << -0.98165810833069981 << 0.99078661080094257 << 1.9815732216018851 << 0.99078661080094257;
-    QTest::newRow("HPF1 23.99 kHz (near fs/2)") << int(HPF1) << 23990.0 << 0.0 << 1.0 << -0.99869185905046492 << 0.0 << 6.5407047476753796e-4 << -6.5407047476753796e-4 << 0.0;
+    QTest::newRow("LPF1 1 kHz") << int(LPF1) << 1000.0 << 0.0 << 1.0 << 0.87697646299275687 << 0.0
+                                << 0.061511768503621566 << 0.061511768503621566 << 0.0;
+    QTest::newRow("LPF1 80 Hz -3 dB") << int(LPF1) << 80.0 << -3.0 << 1.0 << 0.98958247531875401 << 0.0
+                                      << 0.0036875213409029047 << 0.0036875213409029047 << 0.0;
+    QTest::newRow("HPF1 1 kHz") << int(HPF1) << 1000.0 << 0.0 << 1.0 << 0.87697646299275687 << 0.0
+                                << 0.93848823149637843 << -0.93848823149637843 << 0.0;
+    QTest::newRow("HPF1 35 Hz +2.5 dB") << int(HPF1) << 35.0 << 2.5 << 1.0 << 0.99542897377185483 << 0.0
+                                        << 1.3304736514422179 << -1.3304736514422179 << 0.0;
+    QTest::newRow("LPF2 1 kHz Q 0.7071") << int(LPF2) << 1000.0 << 0.0 << 0.7071 << 1.8153396116625289
+                                         << -0.83100410561115456 << 0.0039161234871564274 << 0.0078322469743128548
+                                         << 0.0039161234871564274;
+    QTest::newRow("LPF2 120 Hz +3 dB Q 1.5")
+        << int(LPF2) << 120.0 << 3.0 << 1.5 << 1.9893375462701267 << -0.98958299618689650 << 8.6676805690485147e-5
+        << 1.7335361138097029e-4 << 8.6676805690485147e-5;
+    QTest::newRow("HPF2 1 kHz Q 0.7071") << int(HPF2) << 1000.0 << 0.0 << 0.7071 << 1.8153396116625289
+                                         << -0.83100410561115456 << 0.91158592931842085 << -1.8231718586368417
+                                         << 0.91158592931842085;
+    QTest::newRow("HPF2 25 Hz -6 dB Q 0.5")
+        << int(HPF2) << 25.0 << -6.0 << 0.5 << 1.9934657011950086 << -0.99347637546022680 << 0.49955111750775240
+        << -0.99910223501550479 << 0.49955111750775240;
+    QTest::newRow("PEQ boost +6 dB 1 kHz Q 1")
+        << int(PEQ) << 1000.0 << 6.0 << 1.0 << 1.8614084445321082 << -0.87747046462353918 << 1.0609745145154188
+        << -1.8614084445321082 << 0.81649595010812036;
+    QTest::newRow("PEQ boost +12 dB 15 kHz Q 0.3")
+        << int(PEQ) << 15000.0 << 12.0 << 0.3 << -0.30134935803050853 << 0.21253617861613214 << 2.8073286470050255
+        << 0.30134935803050853 << -2.0198648256211577;
+    QTest::newRow("PEQ cut -9.5 dB 63 Hz Q 4.3")
+        << int(PEQ) << 63.0 << -9.5 << 4.3 << 1.9942231304995442 << -0.99429094372803504 << 0.99810164013467527
+        << -1.9942231304995442 << 0.99618930359335977;
+    QTest::newRow("PEQ cut -24 dB 2 kHz Q 150")
+        << int(PEQ) << 2000.0 << -24.0 << 150.0 << 1.9057930741376939 << -0.97302217444526198 << 0.98736218008122436
+        << -1.9057930741376939 << 0.98565999436403762;
+    QTest::newRow("BSHLF boost +6 dB 100 Hz")
+        << int(BSHLF) << 100.0 << 6.0 << 1.0 << 1.9814885091445733 << -0.98165828261713413 << 1.0038255658114763
+        << -1.9814040245749126 << 0.97791720137531845;
+    QTest::newRow("BSHLF cut -4.5 dB 250 Hz (Q unused)")
+        << int(BSHLF) << 250.0 << -4.5 << 3.0 << 1.9400563909403965 << -0.94180146730901507 << 0.99318290042014076
+        << -1.9404091911595292 << 0.94826576666974161;
+    QTest::newRow("TSHLF boost +3 dB 5 kHz")
+        << int(TSHLF) << 5000.0 << 3.0 << 1.0 << 1.1092287926184269 << -0.39815229392143959 << 1.3153220258055069
+        << -1.6264232110557721 << 0.60002468655327787;
+    QTest::newRow("TSHLF cut -10 dB 8 kHz (Q unused)")
+        << int(TSHLF) << 8000.0 << -10.0 << 0.2 << 1.1435691853799357 << -0.41306174827278292 << 0.43452238003344224
+        << -0.26949256289284727 << 0.10446274575225229;
+    QTest::newRow("HPF2_WITH_NOTCH 30 Hz Q 0.7071 (gain unused)")
+        << int(HPF2_WITH_NOTCH) << 30.0 << 5.0 << 0.7071 << 1.9944463575772032 << -0.99446173611082177
+        << 0.99722817774991906 << -1.9944517381881868 << 0.99722817774991906;
+    QTest::newRow("HPF2_WITH_NOTCH 1 kHz Q 2")
+        << int(HPF2_WITH_NOTCH) << 1000.0 << 0.0 << 2.0 << 1.9202296564369380 << -0.93679924244717251
+        << 0.96550095420199850 << -1.9260269904801135 << 0.96550095420199850;
+    QTest::newRow("PEQ +6 dB 23 kHz Q 2 (near fs/2)")
+        << int(PEQ) << 23000.0 << 6.0 << 2.0 << -1.9202296564369380 << -0.93679924244717251 << 1.0314506661349070
+        << 1.9202296564369380 << 0.90534857631226552;
+    QTest::newRow("LPF2 23.9 kHz (near fs/2)")
+        << int(LPF2) << 23900.0 << 0.0 << 0.7071 << -1.9814883348730705 << -0.98165810833069981 << 0.99078661080094257
+        << 1.9815732216018851 << 0.99078661080094257;
+    QTest::newRow("HPF1 23.99 kHz (near fs/2)") << int(HPF1) << 23990.0 << 0.0 << 1.0 << -0.99869185905046492 << 0.0
+                                                << 6.5407047476753796e-4 << -6.5407047476753796e-4 << 0.0;
 }
 
 void TestBiquad::designMatchesReference()
@@ -188,58 +226,131 @@ void TestBiquad::alignmentSectionsMatchReference_data()
     QTest::newRow("FLAT LPF 80 Hz section 2") << int(ALIGN_FLAT) << 1 << false << 80 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
     QTest::newRow("FLAT LPF 80 Hz section 3") << int(ALIGN_FLAT) << 2 << false << 80 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
     QTest::newRow("FLAT LPF 80 Hz section 4") << int(ALIGN_FLAT) << 3 << false << 80 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
-    QTest::newRow("FLAT HPF 120 Hz section 1") << int(ALIGN_FLAT) << 0 << true << 120 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
-    QTest::newRow("FLAT HPF 120 Hz section 2") << int(ALIGN_FLAT) << 1 << true << 120 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
-    QTest::newRow("FLAT HPF 120 Hz section 3") << int(ALIGN_FLAT) << 2 << true << 120 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
-    QTest::newRow("FLAT HPF 120 Hz section 4") << int(ALIGN_FLAT) << 3 << true << 120 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
-    QTest::newRow("BUT6 LPF 80 Hz section 1") << int(ALIGN_BUT6) << 0 << false << 80 << 0.98958247531875401 << 0.0 << 0.0052087623406229956 << 0.0052087623406229956 << 0.0;
+    QTest::newRow("FLAT HPF 120 Hz section 1")
+        << int(ALIGN_FLAT) << 0 << true << 120 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
+    QTest::newRow("FLAT HPF 120 Hz section 2")
+        << int(ALIGN_FLAT) << 1 << true << 120 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
+    QTest::newRow("FLAT HPF 120 Hz section 3")
+        << int(ALIGN_FLAT) << 2 << true << 120 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
+    QTest::newRow("FLAT HPF 120 Hz section 4")
+        << int(ALIGN_FLAT) << 3 << true << 120 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
+    QTest::newRow("BUT6 LPF 80 Hz section 1") << int(ALIGN_BUT6) << 0 << false << 80 << 0.98958247531875401 << 0.0
+                                              << 0.0052087623406229956 << 0.0052087623406229956 << 0.0;
     QTest::newRow("BUT6 LPF 80 Hz section 2") << int(ALIGN_BUT6) << 1 << false << 80 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
     QTest::newRow("BUT6 LPF 80 Hz section 3") << int(ALIGN_BUT6) << 2 << false << 80 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
     QTest::newRow("BUT6 LPF 80 Hz section 4") << int(ALIGN_BUT6) << 3 << false << 80 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
-    QTest::newRow("BUT6 HPF 120 Hz section 1") << int(ALIGN_BUT6) << 0 << true << 120 << 0.98441412741609690 << 0.0 << 0.99220706370804845 << -0.99220706370804845 << 0.0;
-    QTest::newRow("BUT6 HPF 120 Hz section 2") << int(ALIGN_BUT6) << 1 << true << 120 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
-    QTest::newRow("BUT6 HPF 120 Hz section 3") << int(ALIGN_BUT6) << 2 << true << 120 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
-    QTest::newRow("BUT6 HPF 120 Hz section 4") << int(ALIGN_BUT6) << 3 << true << 120 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
-    QTest::newRow("BUT12 LPF 80 Hz section 1") << int(ALIGN_BUT12) << 0 << false << 80 << 1.9851905179604824 << -0.98529937318476246 << 2.7213806070021799e-5 << 5.4427612140043598e-5 << 2.7213806070021799e-5;
-    QTest::newRow("BUT12 LPF 80 Hz section 2") << int(ALIGN_BUT12) << 1 << false << 80 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
-    QTest::newRow("BUT12 LPF 80 Hz section 3") << int(ALIGN_BUT12) << 2 << false << 80 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
-    QTest::newRow("BUT12 LPF 80 Hz section 4") << int(ALIGN_BUT12) << 3 << false << 80 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
-    QTest::newRow("BUT12 HPF 120 Hz section 1") << int(ALIGN_BUT12) << 0 << true << 120 << 1.9777862754264193 << -0.97803030011574467 << 0.98895414388554098 << -1.9779082877710820 << 0.98895414388554098;
-    QTest::newRow("BUT12 HPF 120 Hz section 2") << int(ALIGN_BUT12) << 1 << true << 120 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
-    QTest::newRow("BUT12 HPF 120 Hz section 3") << int(ALIGN_BUT12) << 2 << true << 120 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
-    QTest::newRow("BUT12 HPF 120 Hz section 4") << int(ALIGN_BUT12) << 3 << true << 120 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
-    QTest::newRow("BUT24 LPF 80 Hz section 1") << int(ALIGN_BUT24) << 0 << false << 80 << 1.9807275968726167 << -0.98083620737868380 << 2.7152626516778836e-5 << 5.4305253033557672e-5 << 2.7152626516778836e-5;
-    QTest::newRow("BUT24 LPF 80 Hz section 2") << int(ALIGN_BUT24) << 1 << false << 80 << 1.9919076266583607 << -0.99201685020616803 << 2.7305886951832134e-5 << 5.4611773903664268e-5 << 2.7305886951832134e-5;
-    QTest::newRow("BUT24 LPF 80 Hz section 3") << int(ALIGN_BUT24) << 2 << false << 80 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
-    QTest::newRow("BUT24 LPF 80 Hz section 4") << int(ALIGN_BUT24) << 3 << false << 80 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
-    QTest::newRow("BUT24 HPF 120 Hz section 1") << int(ALIGN_BUT24) << 0 << true << 120 << 1.9711488120260416 << -0.97139201776694764 << 0.98563520744824732 << -1.9712704148964946 << 0.98563520744824732;
-    QTest::newRow("BUT24 HPF 120 Hz section 2") << int(ALIGN_BUT24) << 1 << true << 120 << 1.9878041373935582 << -0.98804939811413972 << 0.99396338387692449 << -1.9879267677538490 << 0.99396338387692449;
-    QTest::newRow("BUT24 HPF 120 Hz section 3") << int(ALIGN_BUT24) << 2 << true << 120 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
-    QTest::newRow("BUT24 HPF 120 Hz section 4") << int(ALIGN_BUT24) << 3 << true << 120 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
-    QTest::newRow("BUT48 LPF 80 Hz section 1") << int(ALIGN_BUT48) << 0 << false << 80 << 1.9795593091792105 << -0.97966785562380955 << 2.7136611149772644e-5 << 5.4273222299545288e-5 << 2.7136611149772644e-5;
-    QTest::newRow("BUT48 LPF 80 Hz section 2") << int(ALIGN_BUT48) << 1 << false << 80 << 1.9826263811008383 << -0.98273509572415822 << 2.7178655829979831e-5 << 5.4357311659959663e-5 << 2.7178655829979831e-5;
-    QTest::newRow("BUT48 LPF 80 Hz section 3") << int(ALIGN_BUT48) << 2 << false << 80 << 1.9883229560923715 << -0.98843198307963972 << 2.7256746817056572e-5 << 5.4513493634113144e-5 << 2.7256746817056572e-5;
-    QTest::newRow("BUT48 LPF 80 Hz section 4") << int(ALIGN_BUT48) << 3 << false << 80 << 1.9958128217562570 << -0.99592225944013060 << 2.7359420968390371e-5 << 5.4718841936780741e-5 << 2.7359420968390371e-5;
-    QTest::newRow("BUT48 HPF 120 Hz section 1") << int(ALIGN_BUT48) << 0 << true << 120 << 1.9694137140368519 << -0.96965670569661425 << 0.98476760493336654 << -1.9695352098667331 << 0.98476760493336654;
-    QTest::newRow("BUT48 HPF 120 Hz section 2") << int(ALIGN_BUT48) << 1 << true << 120 << 1.9739709696164987 << -0.97421452356294031 << 0.98704637329485976 << -1.9740927465897195 << 0.98704637329485976;
-    QTest::newRow("BUT48 HPF 120 Hz section 3") << int(ALIGN_BUT48) << 2 << true << 120 << 1.9824538033272727 << -0.98269840390897849 << 0.99128805180906281 << -1.9825761036181256 << 0.99128805180906281;
-    QTest::newRow("BUT48 HPF 120 Hz section 4") << int(ALIGN_BUT48) << 3 << true << 120 << 1.9936437762400228 << -0.99388975747124434 << 0.99688338342781678 << -1.9937667668556336 << 0.99688338342781678;
-    QTest::newRow("LR24 LPF 80 Hz section 1") << int(ALIGN_LR24) << 0 << false << 80 << 1.9851905179604824 << -0.98529937318476246 << 2.7213806070021799e-5 << 5.4427612140043598e-5 << 2.7213806070021799e-5;
-    QTest::newRow("LR24 LPF 80 Hz section 2") << int(ALIGN_LR24) << 1 << false << 80 << 1.9851905179604824 << -0.98529937318476246 << 2.7213806070021799e-5 << 5.4427612140043598e-5 << 2.7213806070021799e-5;
+    QTest::newRow("BUT6 HPF 120 Hz section 1") << int(ALIGN_BUT6) << 0 << true << 120 << 0.98441412741609690 << 0.0
+                                               << 0.99220706370804845 << -0.99220706370804845 << 0.0;
+    QTest::newRow("BUT6 HPF 120 Hz section 2")
+        << int(ALIGN_BUT6) << 1 << true << 120 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
+    QTest::newRow("BUT6 HPF 120 Hz section 3")
+        << int(ALIGN_BUT6) << 2 << true << 120 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
+    QTest::newRow("BUT6 HPF 120 Hz section 4")
+        << int(ALIGN_BUT6) << 3 << true << 120 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
+    QTest::newRow("BUT12 LPF 80 Hz section 1")
+        << int(ALIGN_BUT12) << 0 << false << 80 << 1.9851905179604824 << -0.98529937318476246 << 2.7213806070021799e-5
+        << 5.4427612140043598e-5 << 2.7213806070021799e-5;
+    QTest::newRow("BUT12 LPF 80 Hz section 2")
+        << int(ALIGN_BUT12) << 1 << false << 80 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
+    QTest::newRow("BUT12 LPF 80 Hz section 3")
+        << int(ALIGN_BUT12) << 2 << false << 80 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
+    QTest::newRow("BUT12 LPF 80 Hz section 4")
+        << int(ALIGN_BUT12) << 3 << false << 80 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
+    QTest::newRow("BUT12 HPF 120 Hz section 1")
+        << int(ALIGN_BUT12) << 0 << true << 120 << 1.9777862754264193 << -0.97803030011574467 << 0.98895414388554098
+        << -1.9779082877710820 << 0.98895414388554098;
+    QTest::newRow("BUT12 HPF 120 Hz section 2")
+        << int(ALIGN_BUT12) << 1 << true << 120 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
+    QTest::newRow("BUT12 HPF 120 Hz section 3")
+        << int(ALIGN_BUT12) << 2 << true << 120 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
+    QTest::newRow("BUT12 HPF 120 Hz section 4")
+        << int(ALIGN_BUT12) << 3 << true << 120 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
+    QTest::newRow("BUT24 LPF 80 Hz section 1")
+        << int(ALIGN_BUT24) << 0 << false << 80 << 1.9807275968726167 << -0.98083620737868380 << 2.7152626516778836e-5
+        << 5.4305253033557672e-5 << 2.7152626516778836e-5;
+    QTest::newRow("BUT24 LPF 80 Hz section 2")
+        << int(ALIGN_BUT24) << 1 << false << 80 << 1.9919076266583607 << -0.99201685020616803 << 2.7305886951832134e-5
+        << 5.4611773903664268e-5 << 2.7305886951832134e-5;
+    QTest::newRow("BUT24 LPF 80 Hz section 3")
+        << int(ALIGN_BUT24) << 2 << false << 80 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
+    QTest::newRow("BUT24 LPF 80 Hz section 4")
+        << int(ALIGN_BUT24) << 3 << false << 80 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
+    QTest::newRow("BUT24 HPF 120 Hz section 1")
+        << int(ALIGN_BUT24) << 0 << true << 120 << 1.9711488120260416 << -0.97139201776694764 << 0.98563520744824732
+        << -1.9712704148964946 << 0.98563520744824732;
+    QTest::newRow("BUT24 HPF 120 Hz section 2")
+        << int(ALIGN_BUT24) << 1 << true << 120 << 1.9878041373935582 << -0.98804939811413972 << 0.99396338387692449
+        << -1.9879267677538490 << 0.99396338387692449;
+    QTest::newRow("BUT24 HPF 120 Hz section 3")
+        << int(ALIGN_BUT24) << 2 << true << 120 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
+    QTest::newRow("BUT24 HPF 120 Hz section 4")
+        << int(ALIGN_BUT24) << 3 << true << 120 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
+    QTest::newRow("BUT48 LPF 80 Hz section 1")
+        << int(ALIGN_BUT48) << 0 << false << 80 << 1.9795593091792105 << -0.97966785562380955 << 2.7136611149772644e-5
+        << 5.4273222299545288e-5 << 2.7136611149772644e-5;
+    QTest::newRow("BUT48 LPF 80 Hz section 2")
+        << int(ALIGN_BUT48) << 1 << false << 80 << 1.9826263811008383 << -0.98273509572415822 << 2.7178655829979831e-5
+        << 5.4357311659959663e-5 << 2.7178655829979831e-5;
+    QTest::newRow("BUT48 LPF 80 Hz section 3")
+        << int(ALIGN_BUT48) << 2 << false << 80 << 1.9883229560923715 << -0.98843198307963972 << 2.7256746817056572e-5
+        << 5.4513493634113144e-5 << 2.7256746817056572e-5;
+    QTest::newRow("BUT48 LPF 80 Hz section 4")
+        << int(ALIGN_BUT48) << 3 << false << 80 << 1.9958128217562570 << -0.99592225944013060 << 2.7359420968390371e-5
+        << 5.4718841936780741e-5 << 2.7359420968390371e-5;
+    QTest::newRow("BUT48 HPF 120 Hz section 1")
+        << int(ALIGN_BUT48) << 0 << true << 120 << 1.9694137140368519 << -0.96965670569661425 << 0.98476760493336654
+        << -1.9695352098667331 << 0.98476760493336654;
+    QTest::newRow("BUT48 HPF 120 Hz section 2")
+        << int(ALIGN_BUT48) << 1 << true << 120 << 1.9739709696164987 << -0.97421452356294031 << 0.98704637329485976
+        << -1.9740927465897195 << 0.98704637329485976;
+    QTest::newRow("BUT48 HPF 120 Hz section 3")
+        << int(ALIGN_BUT48) << 2 << true << 120 << 1.9824538033272727 << -0.98269840390897849 << 0.99128805180906281
+        << -1.9825761036181256 << 0.99128805180906281;
+    QTest::newRow("BUT48 HPF 120 Hz section 4")
+        << int(ALIGN_BUT48) << 3 << true << 120 << 1.9936437762400228 << -0.99388975747124434 << 0.99688338342781678
+        << -1.9937667668556336 << 0.99688338342781678;
+    QTest::newRow("LR24 LPF 80 Hz section 1")
+        << int(ALIGN_LR24) << 0 << false << 80 << 1.9851905179604824 << -0.98529937318476246 << 2.7213806070021799e-5
+        << 5.4427612140043598e-5 << 2.7213806070021799e-5;
+    QTest::newRow("LR24 LPF 80 Hz section 2")
+        << int(ALIGN_LR24) << 1 << false << 80 << 1.9851905179604824 << -0.98529937318476246 << 2.7213806070021799e-5
+        << 5.4427612140043598e-5 << 2.7213806070021799e-5;
     QTest::newRow("LR24 LPF 80 Hz section 3") << int(ALIGN_LR24) << 2 << false << 80 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
     QTest::newRow("LR24 LPF 80 Hz section 4") << int(ALIGN_LR24) << 3 << false << 80 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
-    QTest::newRow("LR24 HPF 120 Hz section 1") << int(ALIGN_LR24) << 0 << true << 120 << 1.9777862754264193 << -0.97803030011574467 << 0.98895414388554098 << -1.9779082877710820 << 0.98895414388554098;
-    QTest::newRow("LR24 HPF 120 Hz section 2") << int(ALIGN_LR24) << 1 << true << 120 << 1.9777862754264193 << -0.97803030011574467 << 0.98895414388554098 << -1.9779082877710820 << 0.98895414388554098;
-    QTest::newRow("LR24 HPF 120 Hz section 3") << int(ALIGN_LR24) << 2 << true << 120 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
-    QTest::newRow("LR24 HPF 120 Hz section 4") << int(ALIGN_LR24) << 3 << true << 120 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
-    QTest::newRow("LR48 LPF 80 Hz section 1") << int(ALIGN_LR48) << 0 << false << 80 << 1.9807275968726167 << -0.98083620737868380 << 2.7152626516778836e-5 << 5.4305253033557672e-5 << 2.7152626516778836e-5;
-    QTest::newRow("LR48 LPF 80 Hz section 2") << int(ALIGN_LR48) << 1 << false << 80 << 1.9919076266583607 << -0.99201685020616803 << 2.7305886951832134e-5 << 5.4611773903664268e-5 << 2.7305886951832134e-5;
-    QTest::newRow("LR48 LPF 80 Hz section 3") << int(ALIGN_LR48) << 2 << false << 80 << 1.9807275968726167 << -0.98083620737868380 << 2.7152626516778836e-5 << 5.4305253033557672e-5 << 2.7152626516778836e-5;
-    QTest::newRow("LR48 LPF 80 Hz section 4") << int(ALIGN_LR48) << 3 << false << 80 << 1.9919076266583607 << -0.99201685020616803 << 2.7305886951832134e-5 << 5.4611773903664268e-5 << 2.7305886951832134e-5;
-    QTest::newRow("LR48 HPF 120 Hz section 1") << int(ALIGN_LR48) << 0 << true << 120 << 1.9711488120260416 << -0.97139201776694764 << 0.98563520744824732 << -1.9712704148964946 << 0.98563520744824732;
-    QTest::newRow("LR48 HPF 120 Hz section 2") << int(ALIGN_LR48) << 1 << true << 120 << 1.9878041373935582 << -0.98804939811413972 << 0.99396338387692449 << -1.9879267677538490 << 0.99396338387692449;
-    QTest::newRow("LR48 HPF 120 Hz section 3") << int(ALIGN_LR48) << 2 << true << 120 << 1.9711488120260416 << -0.97139201776694764 << 0.98563520744824732 << -1.9712704148964946 << 0.98563520744824732;
-    QTest::newRow("LR48 HPF 120 Hz section 4") << int(ALIGN_LR48) << 3 << true << 120 << 1.9878041373935582 << -0.98804939811413972 << 0.99396338387692449 << -1.9879267677538490 << 0.99396338387692449;
+    QTest::newRow("LR24 HPF 120 Hz section 1")
+        << int(ALIGN_LR24) << 0 << true << 120 << 1.9777862754264193 << -0.97803030011574467 << 0.98895414388554098
+        << -1.9779082877710820 << 0.98895414388554098;
+    QTest::newRow("LR24 HPF 120 Hz section 2")
+        << int(ALIGN_LR24) << 1 << true << 120 << 1.9777862754264193 << -0.97803030011574467 << 0.98895414388554098
+        << -1.9779082877710820 << 0.98895414388554098;
+    QTest::newRow("LR24 HPF 120 Hz section 3")
+        << int(ALIGN_LR24) << 2 << true << 120 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
+    QTest::newRow("LR24 HPF 120 Hz section 4")
+        << int(ALIGN_LR24) << 3 << true << 120 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0;
+    QTest::newRow("LR48 LPF 80 Hz section 1")
+        << int(ALIGN_LR48) << 0 << false << 80 << 1.9807275968726167 << -0.98083620737868380 << 2.7152626516778836e-5
+        << 5.4305253033557672e-5 << 2.7152626516778836e-5;
+    QTest::newRow("LR48 LPF 80 Hz section 2")
+        << int(ALIGN_LR48) << 1 << false << 80 << 1.9919076266583607 << -0.99201685020616803 << 2.7305886951832134e-5
+        << 5.4611773903664268e-5 << 2.7305886951832134e-5;
+    QTest::newRow("LR48 LPF 80 Hz section 3")
+        << int(ALIGN_LR48) << 2 << false << 80 << 1.9807275968726167 << -0.98083620737868380 << 2.7152626516778836e-5
+        << 5.4305253033557672e-5 << 2.7152626516778836e-5;
+    QTest::newRow("LR48 LPF 80 Hz section 4")
+        << int(ALIGN_LR48) << 3 << false << 80 << 1.9919076266583607 << -0.99201685020616803 << 2.7305886951832134e-5
+        << 5.4611773903664268e-5 << 2.7305886951832134e-5;
+    QTest::newRow("LR48 HPF 120 Hz section 1")
+        << int(ALIGN_LR48) << 0 << true << 120 << 1.9711488120260416 << -0.97139201776694764 << 0.98563520744824732
+        << -1.9712704148964946 << 0.98563520744824732;
+    QTest::newRow("LR48 HPF 120 Hz section 2")
+        << int(ALIGN_LR48) << 1 << true << 120 << 1.9878041373935582 << -0.98804939811413972 << 0.99396338387692449
+        << -1.9879267677538490 << 0.99396338387692449;
+    QTest::newRow("LR48 HPF 120 Hz section 3")
+        << int(ALIGN_LR48) << 2 << true << 120 << 1.9711488120260416 << -0.97139201776694764 << 0.98563520744824732
+        << -1.9712704148964946 << 0.98563520744824732;
+    QTest::newRow("LR48 HPF 120 Hz section 4")
+        << int(ALIGN_LR48) << 3 << true << 120 << 1.9878041373935582 << -0.98804939811413972 << 0.99396338387692449
+        << -1.9879267677538490 << 0.99396338387692449;
 }
 
 void TestBiquad::alignmentSectionsMatchReference()
@@ -318,11 +429,14 @@ void TestBiquad::closedFormLevels_data()
     QTest::newRow("HPF1 at DC") << int(HPF1) << 1000.0 << -2.0 << 1.0 << 0.0 << zero;
     QTest::newRow("HPF1 -2 dB at corner") << int(HPF1) << 1000.0 << -2.0 << 1.0 << 1000.0 << -2.0 + halfPower;
     QTest::newRow("HPF1 -2 dB at Nyquist") << int(HPF1) << 1000.0 << -2.0 << 1.0 << 24000.0 << -2.0;
-    QTest::newRow("LPF2 Q 0.7071 at corner") << int(LPF2) << 1000.0 << 0.0 << 0.7071 << 1000.0 << 20.0 * std::log10(0.7071);
+    QTest::newRow("LPF2 Q 0.7071 at corner")
+        << int(LPF2) << 1000.0 << 0.0 << 0.7071 << 1000.0 << 20.0 * std::log10(0.7071);
     QTest::newRow("LPF2 Q 0.7071 at DC") << int(LPF2) << 1000.0 << 0.0 << 0.7071 << 0.0 << 0.0;
     QTest::newRow("LPF2 at Nyquist") << int(LPF2) << 1000.0 << 0.0 << 0.7071 << 24000.0 << zero;
-    QTest::newRow("LPF2 +3 dB Q 2 at corner") << int(LPF2) << 120.0 << 3.0 << 2.0 << 120.0 << 3.0 + 20.0 * std::log10(2.0);
-    QTest::newRow("HPF2 Q 0.7071 at corner") << int(HPF2) << 1000.0 << 0.0 << 0.7071 << 1000.0 << 20.0 * std::log10(0.7071);
+    QTest::newRow("LPF2 +3 dB Q 2 at corner")
+        << int(LPF2) << 120.0 << 3.0 << 2.0 << 120.0 << 3.0 + 20.0 * std::log10(2.0);
+    QTest::newRow("HPF2 Q 0.7071 at corner")
+        << int(HPF2) << 1000.0 << 0.0 << 0.7071 << 1000.0 << 20.0 * std::log10(0.7071);
     QTest::newRow("HPF2 at DC") << int(HPF2) << 25.0 << -6.0 << 0.5 << 0.0 << zero;
     QTest::newRow("HPF2 -6 dB at Nyquist") << int(HPF2) << 25.0 << -6.0 << 0.5 << 24000.0 << -6.0;
     QTest::newRow("PEQ +6 dB Q 1 at centre") << int(PEQ) << 1000.0 << 6.0 << 1.0 << 1000.0 << 6.0;
@@ -346,7 +460,8 @@ void TestBiquad::closedFormLevels_data()
     QTest::newRow("TSHLF -10 dB at corner") << int(TSHLF) << 8000.0 << -10.0 << 0.2 << 8000.0 << shelfCorner(-10.0);
     QTest::newRow("TSHLF -10 dB at Nyquist") << int(TSHLF) << 8000.0 << -10.0 << 0.2 << 24000.0 << -10.0;
     QTest::newRow("HPF2_WITH_NOTCH at Nyquist") << int(HPF2_WITH_NOTCH) << 30.0 << 0.0 << 0.7071 << 24000.0 << 0.0;
-    QTest::newRow("HPF2_WITH_NOTCH at DC") << int(HPF2_WITH_NOTCH) << 30.0 << 0.0 << 0.7071 << 0.0 << 20.0 * std::log10(1.0 / 3.330625);
+    QTest::newRow("HPF2_WITH_NOTCH at DC")
+        << int(HPF2_WITH_NOTCH) << 30.0 << 0.0 << 0.7071 << 0.0 << 20.0 * std::log10(1.0 / 3.330625);
     QTest::newRow("HPF2_WITH_NOTCH at its notch") << int(HPF2_WITH_NOTCH) << 30.0 << 0.0 << 0.7071 << notchFreq << zero;
     QTest::newRow("HPF2_WITH_NOTCH ignores gain") << int(HPF2_WITH_NOTCH) << 30.0 << 9.0 << 0.7071 << 24000.0 << 0.0;
 }
@@ -526,8 +641,7 @@ void TestBiquad::nearNyquistStaysFinite()
 void TestBiquad::settersRedesignAtOnce()
 {
     const auto sameCoefficients = [](const Biquad &a, const Biquad &b) {
-        return a.A1() == b.A1() && a.A2() == b.A2() && a.B0() == b.B0() && a.B1() == b.B1()
-            && a.B2() == b.B2();
+        return a.A1() == b.A1() && a.A2() == b.A2() && a.B0() == b.B0() && a.B1() == b.B1() && a.B2() == b.B2();
     };
 
     Biquad b(PEQ, 1000.0, 6.0, 1.0);
@@ -601,9 +715,8 @@ void TestBiquad::filterTypeNames_data()
 {
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("name");
-    const char *names[] = {"MUTE", "FLAT", "INVERT", "LPF1", "LPF2", "HPF1", "HPF2", "BSHLF",
-                           "TSHLF", "PEQ", "ALLPASS1", "ALLPASS2", "BPASS", "NOTCH", "HORNEQ",
-                           "HPF2_WITH_NOTCH"};
+    const char *names[] = {"MUTE",  "FLAT", "INVERT",   "LPF1",     "LPF2",  "HPF1",  "HPF2",   "BSHLF",
+                           "TSHLF", "PEQ",  "ALLPASS1", "ALLPASS2", "BPASS", "NOTCH", "HORNEQ", "HPF2_WITH_NOTCH"};
     for (int code = 0; code < 16; ++code)
         QTest::newRow(names[code]) << code << QString::fromLatin1(names[code]);
 }
@@ -667,22 +780,31 @@ void TestBiquad::analyseRecoversParameters_data()
     QTest::newRow("INVERT -6 dB") << int(INVERT) << 1000.0 << -6.0 << 1.0 << int(INVERT) << 100.0 << -6.0 << 1.0;
     QTest::newRow("MUTE") << int(MUTE) << 1000.0 << 0.0 << 1.0 << int(MUTE) << 100.0 << -100.0 << 1.0;
     QTest::newRow("LPF1 80 Hz -3 dB") << int(LPF1) << 80.0 << -3.0 << 1.0 << int(LPF1) << 80.0 << -3.0 << 1.0;
-    QTest::newRow("LPF1 12 kHz (fs/4, A1 about 0)") << int(LPF1) << 12000.0 << 0.0 << 1.0 << int(LPF1) << 12000.0 << 0.0 << 1.0;
+    QTest::newRow("LPF1 12 kHz (fs/4, A1 about 0)")
+        << int(LPF1) << 12000.0 << 0.0 << 1.0 << int(LPF1) << 12000.0 << 0.0 << 1.0;
     QTest::newRow("HPF1 35 Hz +2.5 dB") << int(HPF1) << 35.0 << 2.5 << 1.0 << int(HPF1) << 35.0 << 2.5 << 1.0;
     QTest::newRow("LPF2 120 Hz +3 dB Q 1.5") << int(LPF2) << 120.0 << 3.0 << 1.5 << int(LPF2) << 120.0 << 3.0 << 1.5;
     QTest::newRow("LPF2 80 Hz Q 0.7071") << int(LPF2) << 80.0 << 0.0 << 0.7071 << int(LPF2) << 80.0 << 0.0 << 0.7071;
     QTest::newRow("HPF2 25 Hz -6 dB Q 0.5") << int(HPF2) << 25.0 << -6.0 << 0.5 << int(HPF2) << 25.0 << -6.0 << 0.5;
-    QTest::newRow("HPF2 2 kHz Q 2.5628") << int(HPF2) << 2000.0 << 0.0 << 2.5628 << int(HPF2) << 2000.0 << 0.0 << 2.5628;
+    QTest::newRow("HPF2 2 kHz Q 2.5628") << int(HPF2) << 2000.0 << 0.0 << 2.5628 << int(HPF2) << 2000.0 << 0.0
+                                         << 2.5628;
     QTest::newRow("PEQ boost +6 dB 1 kHz Q 1") << int(PEQ) << 1000.0 << 6.0 << 1.0 << int(PEQ) << 1000.0 << 6.0 << 1.0;
-    QTest::newRow("PEQ boost +12 dB 15 kHz Q 0.3") << int(PEQ) << 15000.0 << 12.0 << 0.3 << int(PEQ) << 15000.0 << 12.0 << 0.3;
+    QTest::newRow("PEQ boost +12 dB 15 kHz Q 0.3")
+        << int(PEQ) << 15000.0 << 12.0 << 0.3 << int(PEQ) << 15000.0 << 12.0 << 0.3;
     QTest::newRow("PEQ cut -9.5 dB 63 Hz Q 4.3") << int(PEQ) << 63.0 << -9.5 << 4.3 << int(PEQ) << 63.0 << -9.5 << 4.3;
-    QTest::newRow("PEQ cut -0.1 dB 500 Hz Q 0.7071") << int(PEQ) << 500.0 << -0.1 << 0.7071 << int(PEQ) << 500.0 << -0.1 << 0.7071;
-    QTest::newRow("PEQ 0 dB 250 Hz Q 2 (cut branch of the analysis)") << int(PEQ) << 250.0 << 0.0 << 2.0 << int(PEQ) << 250.0 << 0.0 << 2.0;
+    QTest::newRow("PEQ cut -0.1 dB 500 Hz Q 0.7071")
+        << int(PEQ) << 500.0 << -0.1 << 0.7071 << int(PEQ) << 500.0 << -0.1 << 0.7071;
+    QTest::newRow("PEQ 0 dB 250 Hz Q 2 (cut branch of the analysis)")
+        << int(PEQ) << 250.0 << 0.0 << 2.0 << int(PEQ) << 250.0 << 0.0 << 2.0;
     QTest::newRow("BSHLF boost +6 dB 100 Hz") << int(BSHLF) << 100.0 << 6.0 << 1.0 << int(BSHLF) << 100.0 << 6.0 << 1.0;
-    QTest::newRow("BSHLF cut -4.5 dB 250 Hz") << int(BSHLF) << 250.0 << -4.5 << 3.0 << int(BSHLF) << 250.0 << -4.5 << 1.0;
-    QTest::newRow("TSHLF boost +3 dB 5 kHz") << int(TSHLF) << 5000.0 << 3.0 << 1.0 << int(TSHLF) << 5000.0 << 3.0 << 1.0;
-    QTest::newRow("TSHLF cut -10 dB 8 kHz") << int(TSHLF) << 8000.0 << -10.0 << 0.2 << int(TSHLF) << 8000.0 << -10.0 << 1.0;
-    QTest::newRow("ALLPASS1 is unity, seen as FLAT") << int(ALLPASS1) << 700.0 << 4.0 << 2.0 << int(FLAT) << 100.0 << 0.0 << 1.0;
+    QTest::newRow("BSHLF cut -4.5 dB 250 Hz")
+        << int(BSHLF) << 250.0 << -4.5 << 3.0 << int(BSHLF) << 250.0 << -4.5 << 1.0;
+    QTest::newRow("TSHLF boost +3 dB 5 kHz")
+        << int(TSHLF) << 5000.0 << 3.0 << 1.0 << int(TSHLF) << 5000.0 << 3.0 << 1.0;
+    QTest::newRow("TSHLF cut -10 dB 8 kHz")
+        << int(TSHLF) << 8000.0 << -10.0 << 0.2 << int(TSHLF) << 8000.0 << -10.0 << 1.0;
+    QTest::newRow("ALLPASS1 is unity, seen as FLAT")
+        << int(ALLPASS1) << 700.0 << 4.0 << 2.0 << int(FLAT) << 100.0 << 0.0 << 1.0;
 }
 
 void TestBiquad::analyseRecoversParameters()

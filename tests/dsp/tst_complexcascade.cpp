@@ -69,11 +69,9 @@ private slots:
             const long double expectedDb = 20.0L * std::log10(std::abs(h));
             const double db = 10.0 * std::log10(re[i] * re[i] + im[i] * im[i]);
             // The notch's zero lies between grid points: its depth stays finite.
-            QVERIFY2(std::abs(db - double(expectedDb)) < 1e-9,
-                     qPrintable(QStringLiteral("%1 Hz: %2 dB, expected %3")
-                                    .arg(freqs[i])
-                                    .arg(db)
-                                    .arg(double(expectedDb))));
+            QVERIFY2(
+                std::abs(db - double(expectedDb)) < 1e-9,
+                qPrintable(QStringLiteral("%1 Hz: %2 dB, expected %3").arg(freqs[i]).arg(db).arg(double(expectedDb))));
             const double phase = std::atan2(im[i], re[i]);
             double diff = std::abs(phase - double(std::arg(h)));
             diff = std::min(diff, 2.0 * M_PI - diff);

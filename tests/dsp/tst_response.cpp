@@ -26,7 +26,8 @@ std::complex<long double> transfer(const Biquad &b, double f)
 {
     const long double w = 2.0L * 3.141592653589793238462643383279503L * f / b.sampleRate();
     const std::complex<long double> zi = std::polar(1.0L, -w);
-    const std::complex<long double> num = (long double)b.B0() + (long double)b.B1() * zi + (long double)b.B2() * zi * zi;
+    const std::complex<long double> num = (long double)b.B0() + (long double)b.B1() * zi
+        + (long double)b.B2() * zi * zi;
     const std::complex<long double> den = 1.0L - (long double)b.A1() * zi - (long double)b.A2() * zi * zi;
     return num / den;
 }
@@ -100,35 +101,64 @@ void TestResponse::referencePoints_data()
     // 20 log10 |H| and arg H at 50 significant digits, from the reference
     // coefficients (the analog prototypes through the prewarped bilinear
     // transform) evaluated at z = e^{j 2 pi f / 48000}.
-    QTest::newRow("LPF2 1000 Hz at 20 Hz") << int(LPF2) << 1000.0 << 0.0 << 0.7071 << 20.0 << -7.5736050984515684e-7 << -0.028247913857289833;
-    QTest::newRow("LPF2 1000 Hz at 1000 Hz") << int(LPF2) << 1000.0 << 0.0 << 0.7071 << 1000.0 << -3.0103832551202766 << -1.5707963267948966;
-    QTest::newRow("LPF2 1000 Hz at 7000 Hz") << int(LPF2) << 1000.0 << 0.0 << 0.7071 << 7000.0 << -35.059183001912770 << -2.9525342883131891;
-    QTest::newRow("LPF2 1000 Hz at 23000 Hz") << int(LPF2) << 1000.0 << 0.0 << 0.7071 << 23000.0 << -94.677649408471319 << -3.1355171735389621;
-    QTest::newRow("HPF2 25 Hz at 10 Hz") << int(HPF2) << 25.0 << -6.0 << 0.5 << 10.0 << -23.206771357858135 << 2.3805804163614574;
-    QTest::newRow("HPF2 25 Hz at 25 Hz") << int(HPF2) << 25.0 << -6.0 << 0.5 << 25.0 << -12.020599913279624 << 1.5707963267948966;
-    QTest::newRow("HPF2 25 Hz at 400 Hz") << int(HPF2) << 25.0 << -6.0 << 0.5 << 400.0 << -6.0338477788897410 << 0.12480928299889295;
-    QTest::newRow("PEQ 1000 Hz at 500 Hz") << int(PEQ) << 1000.0 << 6.0 << 1.0 << 500.0 << 2.8216560218057897 << 0.33811980713150855;
-    QTest::newRow("PEQ 1000 Hz at 1000 Hz") << int(PEQ) << 1000.0 << 6.0 << 1.0 << 1000.0 << 6.0000000000000000 << 1.3946360657378671e-50;
-    QTest::newRow("PEQ 1000 Hz at 1500 Hz") << int(PEQ) << 1000.0 << 6.0 << 1.0 << 1500.0 << 4.3974543609096522 << -0.29973547154788041;
-    QTest::newRow("PEQ 63 Hz at 50 Hz") << int(PEQ) << 63.0 << -9.5 << 4.3 << 50.0 << -4.1090982399116542 << -0.51672244041762425;
-    QTest::newRow("PEQ 63 Hz at 63 Hz") << int(PEQ) << 63.0 << -9.5 << 4.3 << 63.0 << -9.5000000000000000 << 8.9558508638616354e-47;
-    QTest::newRow("PEQ 63 Hz at 80 Hz") << int(PEQ) << 63.0 << -9.5 << 4.3 << 80.0 << -3.9661704820990294 << 0.51434616958605010;
-    QTest::newRow("BSHLF 100 Hz at 30 Hz") << int(BSHLF) << 100.0 << 6.0 << 1.0 << 30.0 << 5.9737925079874711 << -0.13151593211631441;
-    QTest::newRow("BSHLF 100 Hz at 100 Hz") << int(BSHLF) << 100.0 << 6.0 << 1.0 << 100.0 << 3.9629279804471425 << -0.46222388649577466;
-    QTest::newRow("BSHLF 100 Hz at 300 Hz") << int(BSHLF) << 100.0 << 6.0 << 1.0 << 300.0 << 0.15501475879664046 << -0.22006043964628277;
-    QTest::newRow("TSHLF 8000 Hz at 2000 Hz") << int(TSHLF) << 8000.0 << -10.0 << 1.0 << 2000.0 << -0.10413482147011451 << -0.27358994330234834;
-    QTest::newRow("TSHLF 8000 Hz at 8000 Hz") << int(TSHLF) << 8000.0 << -10.0 << 1.0 << 8000.0 << -7.4036268949424385 << -0.71015491478676263;
-    QTest::newRow("TSHLF 8000 Hz at 20000 Hz") << int(TSHLF) << 8000.0 << -10.0 << 1.0 << 20000.0 << -9.9977620141132686 << -0.097161658866389971;
-    QTest::newRow("HPF1 35 Hz at 10 Hz") << int(HPF1) << 35.0 << 2.5 << 1.0 << 10.0 << -8.7221716825492540 << 1.2924970921170946;
-    QTest::newRow("HPF1 35 Hz at 35 Hz") << int(HPF1) << 35.0 << 2.5 << 1.0 << 35.0 << -0.51029995663981195 << 0.78539816339744831;
-    QTest::newRow("HPF1 35 Hz at 200 Hz") << int(HPF1) << 35.0 << 2.5 << 1.0 << 200.0 << 2.3690075601104103 << 0.17323626506850707;
-    QTest::newRow("LPF1 80 Hz at 20 Hz") << int(LPF1) << 80.0 << -3.0 << 1.0 << 20.0 << -3.2632850098651370 << -0.24497664727021009;
-    QTest::newRow("LPF1 80 Hz at 80 Hz") << int(LPF1) << 80.0 << -3.0 << 1.0 << 80.0 << -6.0102999566398120 << -0.78539816339744831;
-    QTest::newRow("LPF1 80 Hz at 2000 Hz") << int(LPF1) << 80.0 << -3.0 << 1.0 << 2000.0 << -31.015394398082199 << -1.5310456379666423;
-    QTest::newRow("HPF2_WITH_NOTCH 30 Hz at 12 Hz") << int(HPF2_WITH_NOTCH) << 30.0 << 0.0 << 0.7071 << 12.0 << -17.172101655624146 << -0.59267751976347525;
-    QTest::newRow("HPF2_WITH_NOTCH 30 Hz at 30 Hz") << int(HPF2_WITH_NOTCH) << 30.0 << 0.0 << 0.7071 << 30.0 << -6.1114499927123686 << 1.5707963267948966;
-    QTest::newRow("HPF2_WITH_NOTCH 30 Hz at 100 Hz") << int(HPF2_WITH_NOTCH) << 30.0 << 0.0 << 0.7071 << 100.0 << -0.27298212812539182 << 0.43626151302145075;
-    QTest::newRow("INVERT 1000 Hz at 100 Hz") << int(INVERT) << 1000.0 << -3.0 << 1.0 << 100.0 << -3.0000000000000000 << 3.1415926535897932;
+    QTest::newRow("LPF2 1000 Hz at 20 Hz")
+        << int(LPF2) << 1000.0 << 0.0 << 0.7071 << 20.0 << -7.5736050984515684e-7 << -0.028247913857289833;
+    QTest::newRow("LPF2 1000 Hz at 1000 Hz")
+        << int(LPF2) << 1000.0 << 0.0 << 0.7071 << 1000.0 << -3.0103832551202766 << -1.5707963267948966;
+    QTest::newRow("LPF2 1000 Hz at 7000 Hz")
+        << int(LPF2) << 1000.0 << 0.0 << 0.7071 << 7000.0 << -35.059183001912770 << -2.9525342883131891;
+    QTest::newRow("LPF2 1000 Hz at 23000 Hz")
+        << int(LPF2) << 1000.0 << 0.0 << 0.7071 << 23000.0 << -94.677649408471319 << -3.1355171735389621;
+    QTest::newRow("HPF2 25 Hz at 10 Hz") << int(HPF2) << 25.0 << -6.0 << 0.5 << 10.0 << -23.206771357858135
+                                         << 2.3805804163614574;
+    QTest::newRow("HPF2 25 Hz at 25 Hz") << int(HPF2) << 25.0 << -6.0 << 0.5 << 25.0 << -12.020599913279624
+                                         << 1.5707963267948966;
+    QTest::newRow("HPF2 25 Hz at 400 Hz")
+        << int(HPF2) << 25.0 << -6.0 << 0.5 << 400.0 << -6.0338477788897410 << 0.12480928299889295;
+    QTest::newRow("PEQ 1000 Hz at 500 Hz")
+        << int(PEQ) << 1000.0 << 6.0 << 1.0 << 500.0 << 2.8216560218057897 << 0.33811980713150855;
+    QTest::newRow("PEQ 1000 Hz at 1000 Hz")
+        << int(PEQ) << 1000.0 << 6.0 << 1.0 << 1000.0 << 6.0000000000000000 << 1.3946360657378671e-50;
+    QTest::newRow("PEQ 1000 Hz at 1500 Hz")
+        << int(PEQ) << 1000.0 << 6.0 << 1.0 << 1500.0 << 4.3974543609096522 << -0.29973547154788041;
+    QTest::newRow("PEQ 63 Hz at 50 Hz") << int(PEQ) << 63.0 << -9.5 << 4.3 << 50.0 << -4.1090982399116542
+                                        << -0.51672244041762425;
+    QTest::newRow("PEQ 63 Hz at 63 Hz") << int(PEQ) << 63.0 << -9.5 << 4.3 << 63.0 << -9.5000000000000000
+                                        << 8.9558508638616354e-47;
+    QTest::newRow("PEQ 63 Hz at 80 Hz") << int(PEQ) << 63.0 << -9.5 << 4.3 << 80.0 << -3.9661704820990294
+                                        << 0.51434616958605010;
+    QTest::newRow("BSHLF 100 Hz at 30 Hz")
+        << int(BSHLF) << 100.0 << 6.0 << 1.0 << 30.0 << 5.9737925079874711 << -0.13151593211631441;
+    QTest::newRow("BSHLF 100 Hz at 100 Hz")
+        << int(BSHLF) << 100.0 << 6.0 << 1.0 << 100.0 << 3.9629279804471425 << -0.46222388649577466;
+    QTest::newRow("BSHLF 100 Hz at 300 Hz")
+        << int(BSHLF) << 100.0 << 6.0 << 1.0 << 300.0 << 0.15501475879664046 << -0.22006043964628277;
+    QTest::newRow("TSHLF 8000 Hz at 2000 Hz")
+        << int(TSHLF) << 8000.0 << -10.0 << 1.0 << 2000.0 << -0.10413482147011451 << -0.27358994330234834;
+    QTest::newRow("TSHLF 8000 Hz at 8000 Hz")
+        << int(TSHLF) << 8000.0 << -10.0 << 1.0 << 8000.0 << -7.4036268949424385 << -0.71015491478676263;
+    QTest::newRow("TSHLF 8000 Hz at 20000 Hz")
+        << int(TSHLF) << 8000.0 << -10.0 << 1.0 << 20000.0 << -9.9977620141132686 << -0.097161658866389971;
+    QTest::newRow("HPF1 35 Hz at 10 Hz") << int(HPF1) << 35.0 << 2.5 << 1.0 << 10.0 << -8.7221716825492540
+                                         << 1.2924970921170946;
+    QTest::newRow("HPF1 35 Hz at 35 Hz") << int(HPF1) << 35.0 << 2.5 << 1.0 << 35.0 << -0.51029995663981195
+                                         << 0.78539816339744831;
+    QTest::newRow("HPF1 35 Hz at 200 Hz")
+        << int(HPF1) << 35.0 << 2.5 << 1.0 << 200.0 << 2.3690075601104103 << 0.17323626506850707;
+    QTest::newRow("LPF1 80 Hz at 20 Hz") << int(LPF1) << 80.0 << -3.0 << 1.0 << 20.0 << -3.2632850098651370
+                                         << -0.24497664727021009;
+    QTest::newRow("LPF1 80 Hz at 80 Hz") << int(LPF1) << 80.0 << -3.0 << 1.0 << 80.0 << -6.0102999566398120
+                                         << -0.78539816339744831;
+    QTest::newRow("LPF1 80 Hz at 2000 Hz")
+        << int(LPF1) << 80.0 << -3.0 << 1.0 << 2000.0 << -31.015394398082199 << -1.5310456379666423;
+    QTest::newRow("HPF2_WITH_NOTCH 30 Hz at 12 Hz")
+        << int(HPF2_WITH_NOTCH) << 30.0 << 0.0 << 0.7071 << 12.0 << -17.172101655624146 << -0.59267751976347525;
+    QTest::newRow("HPF2_WITH_NOTCH 30 Hz at 30 Hz")
+        << int(HPF2_WITH_NOTCH) << 30.0 << 0.0 << 0.7071 << 30.0 << -6.1114499927123686 << 1.5707963267948966;
+    QTest::newRow("HPF2_WITH_NOTCH 30 Hz at 100 Hz")
+        << int(HPF2_WITH_NOTCH) << 30.0 << 0.0 << 0.7071 << 100.0 << -0.27298212812539182 << 0.43626151302145075;
+    QTest::newRow("INVERT 1000 Hz at 100 Hz")
+        << int(INVERT) << 1000.0 << -3.0 << 1.0 << 100.0 << -3.0000000000000000 << 3.1415926535897932;
 }
 
 void TestResponse::referencePoints()
@@ -146,8 +176,7 @@ void TestResponse::referencePoints()
     b.magnitudeDb(&at, &level, 1);
     // Double evaluation is good to about 1e-12 dB here; 1e-9 dB is the
     // agreement the plots rely on between evaluators.
-    QVERIFY2(std::fabs(level - expectedDb) <= 1e-9,
-             qPrintable(QStringLiteral("%1 dB").arg(level, 0, 'g', 17)));
+    QVERIFY2(std::fabs(level - expectedDb) <= 1e-9, qPrintable(QStringLiteral("%1 dB").arg(level, 0, 'g', 17)));
 
     double re = 1.0, im = 0.0;
     b.multiplyResponse(&at, &re, &im, 1);
@@ -290,14 +319,15 @@ void TestResponse::alignmentCascades_data()
         int power;
     };
     const Shape shapes[] = {
-        {ALIGN_FLAT, 0, 1}, {ALIGN_BUT6, 1, 1}, {ALIGN_BUT12, 2, 1}, {ALIGN_BUT24, 4, 1},
+        {ALIGN_FLAT, 0, 1},  {ALIGN_BUT6, 1, 1}, {ALIGN_BUT12, 2, 1}, {ALIGN_BUT24, 4, 1},
         {ALIGN_BUT48, 8, 1}, {ALIGN_LR24, 2, 2}, {ALIGN_LR48, 4, 2},
     };
     for (const Shape &s : shapes) {
         for (bool isHPF : {false, true}) {
             for (double freq : {80.0, 2000.0}) {
                 const QString tag = QStringLiteral("%1 %2 %3 Hz")
-                                        .arg(alignmentName(s.alignment), isHPF ? QStringLiteral("HPF") : QStringLiteral("LPF"))
+                                        .arg(alignmentName(s.alignment),
+                                             isHPF ? QStringLiteral("HPF") : QStringLiteral("LPF"))
                                         .arg(freq);
                 QTest::newRow(qPrintable(tag)) << s.alignment << isHPF << freq << s.order << s.power;
             }

@@ -122,9 +122,10 @@ struct OutsideFiles {
             {version, "9.99"},
             {dtd, "<!ENTITY m \"" + marker + "\">\n<!ATTLIST mixer2 name CDATA \"" + marker + "\">\n"},
             {project, "<project><system><model>" + marker + "</model></system></project>\n"},
-            {stylesheet, "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
-                         "<xsl:template match=\"/\"><xsl:copy-of select=\"document('"
-                             + url(project) + "')\"/></xsl:template></xsl:stylesheet>\n"},
+            {stylesheet,
+             "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+             "<xsl:template match=\"/\"><xsl:copy-of select=\"document('"
+                 + url(project) + "')\"/></xsl:template></xsl:stylesheet>\n"},
         };
         for (const auto &f : files) {
             QFile file(f.first);
@@ -154,8 +155,8 @@ inline QByteArray hostileDesign(const QByteArray &prolog, const QByteArray &mode
                                 const QByteArray &mixer = "<mixer2 name=\"M1\">", const QByteArray &rootAttributes = "")
 {
     return prolog + "<project" + rootAttributes + ">\n<system>\n    <model>" + model
-           + "</model>\n    <config_version>1.30</config_version>\n</system>\n" + mixer
-           + "\n    <i2c_addr>21</i2c_addr>\n    <dsp_addr>0014</dsp_addr>\n</mixer2>\n<optiongroup/>\n</project>\n";
+        + "</model>\n    <config_version>1.30</config_version>\n</system>\n" + mixer
+        + "\n    <i2c_addr>21</i2c_addr>\n    <dsp_addr>0014</dsp_addr>\n</mixer2>\n<optiongroup/>\n</project>\n";
 }
 
 // Every way a document may try to reach a local file or the network at
@@ -172,11 +173,14 @@ inline QList<HostileDocument> hostileDocuments(const OutsideFiles &files, quint1
     const QByteArray xsl = " xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" xsl:version=\"1.0\"";
 
     return {
-        {"external entity, file URL", hostileDesign("<!DOCTYPE project [<!ENTITY m SYSTEM \"" + text + "\">]>\n", "&m;")},
+        {"external entity, file URL",
+         hostileDesign("<!DOCTYPE project [<!ENTITY m SYSTEM \"" + text + "\">]>\n", "&m;")},
         {"external entity, plain path",
          hostileDesign("<!DOCTYPE project [<!ENTITY m SYSTEM \"" + files.text.toUtf8() + "\">]>\n", "&m;")},
-        {"external entity, http", hostileDesign("<!DOCTYPE project [<!ENTITY m SYSTEM \"" + net + "/m.txt\">]>\n", "&m;")},
-        {"external entity, ftp", hostileDesign("<!DOCTYPE project [<!ENTITY m SYSTEM \"" + ftp + "/m.txt\">]>\n", "&m;")},
+        {"external entity, http",
+         hostileDesign("<!DOCTYPE project [<!ENTITY m SYSTEM \"" + net + "/m.txt\">]>\n", "&m;")},
+        {"external entity, ftp",
+         hostileDesign("<!DOCTYPE project [<!ENTITY m SYSTEM \"" + ftp + "/m.txt\">]>\n", "&m;")},
         {"external entity with a public id, http",
          hostileDesign("<!DOCTYPE project [<!ENTITY m PUBLIC \"-//T//M\" \"" + net + "/m.txt\">]>\n", "&m;")},
         {"external parameter entity, file",

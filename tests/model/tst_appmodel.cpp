@@ -108,10 +108,7 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        initDesignResources();
-    }
+    void initTestCase() { initDesignResources(); }
 
     // The built-in "Unassigned" design, with a few values set so that every
     // kind of cell has a case: SUEQ stages 0..6 are PEQ (as built in), FLAT,
@@ -213,9 +210,9 @@ private slots:
     void topRowOrder()
     {
         const Elem *expected[12] = {
-            m_design->mixer2s(), m_design->crossovers(), m_design->mux2ways(), m_design->volumectrls(),
-            m_design->filterbanks(), m_design->delays(), m_design->polarityswitches(), m_design->multipliers(),
-            m_design->limiters(), m_design->mutectrls(), m_design->system(), m_design->optiongroup(),
+            m_design->mixer2s(),     m_design->crossovers(), m_design->mux2ways(),         m_design->volumectrls(),
+            m_design->filterbanks(), m_design->delays(),     m_design->polarityswitches(), m_design->multipliers(),
+            m_design->limiters(),    m_design->mutectrls(),  m_design->system(),           m_design->optiongroup(),
         };
         for (int r = 0; r < 12; ++r) {
             const QModelIndex i = m_model->index(r, 0, top());
@@ -257,7 +254,8 @@ private slots:
         const QModelIndex stage = resolve(QStringLiteral("ostage:1:SBOXEQ:3"), 5);
         const QModelIndex bank = m_model->parent(stage);
         QCOMPARE(bank.column(), 0);
-        QCOMPARE(bank.row(), m_design->optiongroup()->optionAt(1)->filterbanks()->indexOfName(QStringLiteral("SBOXEQ")));
+        QCOMPARE(bank.row(),
+                 m_design->optiongroup()->optionAt(1)->filterbanks()->indexOfName(QStringLiteral("SBOXEQ")));
         const QModelIndex group = m_model->parent(bank);
         QCOMPARE(group.row(), int(AppModel::FilterBankRow));
         const QModelIndex option = m_model->parent(group);
@@ -467,8 +465,8 @@ private slots:
         QFETCH(QString, path);
         QFETCH(int, column);
         QFETCH(bool, editable);
-        const Qt::ItemFlags expected =
-            editable ? Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled : Qt::ItemFlags();
+        const Qt::ItemFlags expected = editable ? Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled
+                                                : Qt::ItemFlags();
         QCOMPARE(m_model->flags(resolve(path, column)), expected);
     }
 
@@ -477,10 +475,17 @@ private slots:
     void signalsInDeclarationOrder()
     {
         const QStringList expected = {
-            "filterChanged(ElemFilter*)", "xovrChanged(ElemCrossover*)", "mixerChanged(ElemMixer2*)",
-            "muxChanged(ElemMux2Way*)", "volumeChanged(ElemVolumeCtrl*)", "delayChanged(ElemDelay*)",
-            "polarityChanged(ElemPolaritySwitch*)", "multiplierChanged(ElemMultiplier*)",
-            "limiterChanged(ElemLimiter*)", "muteChanged(ElemMuteCtrl*)", "sysChanged(ElemSystem*)",
+            "filterChanged(ElemFilter*)",
+            "xovrChanged(ElemCrossover*)",
+            "mixerChanged(ElemMixer2*)",
+            "muxChanged(ElemMux2Way*)",
+            "volumeChanged(ElemVolumeCtrl*)",
+            "delayChanged(ElemDelay*)",
+            "polarityChanged(ElemPolaritySwitch*)",
+            "multiplierChanged(ElemMultiplier*)",
+            "limiterChanged(ElemLimiter*)",
+            "muteChanged(ElemMuteCtrl*)",
+            "sysChanged(ElemSystem*)",
             "optiongroupChanged(ElemOptiongroup*)",
         };
         const QMetaObject &mo = AppModel::staticMetaObject;
@@ -508,58 +513,99 @@ private slots:
         const int E = Qt::EditRole;
         auto text = [](const char *s) { return QVariant(QString::fromLatin1(s)); };
 
-        QTest::newRow("mixer scalar1") << "elem:0:M1" << 2 << QVariant(0.25) << E << true << "mixerChanged" << 2 << text("0.25");
-        QTest::newRow("mixer scalar2 from text") << "elem:0:M1" << 3 << text("1.5") << E << true << "mixerChanged" << 3 << text("1.50");
-        QTest::newRow("mixer name not writable") << "elem:0:M1" << 0 << text("X") << E << false << "" << 0 << text("M1");
-        QTest::newRow("crossover isHPF") << "elem:1:SXVR" << 2 << QVariant(true) << E << true << "xovrChanged" << 2 << QVariant(true);
-        QTest::newRow("crossover freq") << "elem:1:SXVR" << 3 << QVariant(120) << E << true << "xovrChanged" << 3 << text("120");
-        QTest::newRow("crossover alignment") << "elem:1:SXVR" << 4 << QVariant(6) << E << true << "xovrChanged" << 4 << text("6");
-        QTest::newRow("crossover hex not writable") << "elem:1:SXVR" << 1 << QVariant(1) << E << false << "" << 1 << text("23");
-        QTest::newRow("mux 0 is stored as 2") << "elem:2:SXVRBP" << 2 << QVariant(0) << E << true << "muxChanged" << 2 << text("2");
+        QTest::newRow("mixer scalar1") << "elem:0:M1" << 2 << QVariant(0.25) << E << true << "mixerChanged" << 2
+                                       << text("0.25");
+        QTest::newRow("mixer scalar2 from text")
+            << "elem:0:M1" << 3 << text("1.5") << E << true << "mixerChanged" << 3 << text("1.50");
+        QTest::newRow("mixer name not writable")
+            << "elem:0:M1" << 0 << text("X") << E << false << "" << 0 << text("M1");
+        QTest::newRow("crossover isHPF") << "elem:1:SXVR" << 2 << QVariant(true) << E << true << "xovrChanged" << 2
+                                         << QVariant(true);
+        QTest::newRow("crossover freq") << "elem:1:SXVR" << 3 << QVariant(120) << E << true << "xovrChanged" << 3
+                                        << text("120");
+        QTest::newRow("crossover alignment")
+            << "elem:1:SXVR" << 4 << QVariant(6) << E << true << "xovrChanged" << 4 << text("6");
+        QTest::newRow("crossover hex not writable")
+            << "elem:1:SXVR" << 1 << QVariant(1) << E << false << "" << 1 << text("23");
+        QTest::newRow("mux 0 is stored as 2")
+            << "elem:2:SXVRBP" << 2 << QVariant(0) << E << true << "muxChanged" << 2 << text("2");
         QTest::newRow("mux 1") << "elem:2:SLIMBP" << 2 << QVariant(1) << E << true << "muxChanged" << 2 << text("1");
-        QTest::newRow("volume") << "elem:3:SVOL" << 2 << QVariant(-6.5) << E << true << "volumeChanged" << 2 << text("-6");
-        QTest::newRow("stage type") << "stage:SUEQ:0" << 2 << QVariant(int(BSHLF)) << E << true << "filterChanged" << 2 << text("BSHLF");
-        QTest::newRow("stage freq from text") << "stage:SUEQ:0" << 3 << text("440") << E << true << "filterChanged" << 3 << text("440");
-        QTest::newRow("stage level") << "stage:SUEQ:0" << 4 << QVariant(-3.5) << E << true << "filterChanged" << 4 << text("-3.5");
-        QTest::newRow("stage q") << "stage:SUEQ:0" << 5 << QVariant(2.0) << E << true << "filterChanged" << 5 << text("2.00");
-        QTest::newRow("stage bandwidth 1 octave") << "stage:SUEQ:0" << 6 << QVariant(1.0) << E << true << "filterChanged" << 5 << text("1.41");
-        QTest::newRow("stage bandwidth 0 refused") << "stage:SUEQ:0" << 6 << QVariant(0.0) << E << false << "" << 5 << text("10.00");
-        QTest::newRow("stage bandwidth -1 refused") << "stage:SUEQ:0" << 6 << QVariant(-1.0) << E << false << "" << 5 << text("10.00");
-        QTest::newRow("stage bandwidth not a number") << "stage:SUEQ:0" << 6 << text("wide") << E << false << "" << 5 << text("10.00");
-        QTest::newRow("stage hex not writable") << "stage:SUEQ:0" << 1 << QVariant(3) << E << false << "" << 1 << text("40");
-        QTest::newRow("option stage") << "ostage:1:SBOXEQ:0" << 4 << QVariant(6.0) << E << true << "filterChanged" << 4 << text("6.0");
+        QTest::newRow("volume") << "elem:3:SVOL" << 2 << QVariant(-6.5) << E << true << "volumeChanged" << 2
+                                << text("-6");
+        QTest::newRow("stage type") << "stage:SUEQ:0" << 2 << QVariant(int(BSHLF)) << E << true << "filterChanged" << 2
+                                    << text("BSHLF");
+        QTest::newRow("stage freq from text")
+            << "stage:SUEQ:0" << 3 << text("440") << E << true << "filterChanged" << 3 << text("440");
+        QTest::newRow("stage level") << "stage:SUEQ:0" << 4 << QVariant(-3.5) << E << true << "filterChanged" << 4
+                                     << text("-3.5");
+        QTest::newRow("stage q") << "stage:SUEQ:0" << 5 << QVariant(2.0) << E << true << "filterChanged" << 5
+                                 << text("2.00");
+        QTest::newRow("stage bandwidth 1 octave")
+            << "stage:SUEQ:0" << 6 << QVariant(1.0) << E << true << "filterChanged" << 5 << text("1.41");
+        QTest::newRow("stage bandwidth 0 refused")
+            << "stage:SUEQ:0" << 6 << QVariant(0.0) << E << false << "" << 5 << text("10.00");
+        QTest::newRow("stage bandwidth -1 refused")
+            << "stage:SUEQ:0" << 6 << QVariant(-1.0) << E << false << "" << 5 << text("10.00");
+        QTest::newRow("stage bandwidth not a number")
+            << "stage:SUEQ:0" << 6 << text("wide") << E << false << "" << 5 << text("10.00");
+        QTest::newRow("stage hex not writable")
+            << "stage:SUEQ:0" << 1 << QVariant(3) << E << false << "" << 1 << text("40");
+        QTest::newRow("option stage") << "ostage:1:SBOXEQ:0" << 4 << QVariant(6.0) << E << true << "filterChanged" << 4
+                                      << text("6.0");
         QTest::newRow("delay") << "elem:5:SUD" << 2 << QVariant(48) << E << true << "delayChanged" << 2 << text("48");
-        QTest::newRow("delay from bad text is 0") << "elem:5:SUD" << 2 << text("abc") << E << true << "delayChanged" << 2 << text("0");
-        QTest::newRow("polarity 0 inverts") << "elem:6:SPOL" << 2 << QVariant(0) << E << true << "polarityChanged" << 2 << text("0");
-        QTest::newRow("polarity non-zero is normal") << "elem:6:LPOL" << 2 << QVariant(5) << E << true << "polarityChanged" << 2 << text("1");
-        QTest::newRow("polarity from checked state") << "elem:6:SPOL" << 2 << QVariant(false) << E << true << "polarityChanged" << 2 << text("0");
-        QTest::newRow("multiplier") << "elem:7:MULT" << 2 << QVariant(0.5) << E << true << "multiplierChanged" << 2 << text("0.500");
-        QTest::newRow("limiter enable") << "oelem:0:8:SLIML" << 2 << QVariant(false) << E << true << "limiterChanged" << 2 << text("0");
-        QTest::newRow("limiter threshold") << "oelem:0:8:SLIML" << 3 << QVariant(-10.0) << E << true << "limiterChanged" << 3 << text("-10");
-        QTest::newRow("limiter ratio") << "oelem:0:8:SLIML" << 4 << QVariant(4.0) << E << true << "limiterChanged" << 4 << text("4.00");
-        QTest::newRow("limiter attack") << "oelem:0:8:SLIML" << 5 << QVariant(0.5) << E << true << "limiterChanged" << 5 << text("0.5000");
-        QTest::newRow("limiter decay") << "oelem:0:8:SLIML" << 6 << QVariant(100.0) << E << true << "limiterChanged" << 6 << text("100.0000");
-        QTest::newRow("limiter est") << "oelem:1:8:HRDLIM" << 7 << QVariant(2.5) << E << true << "limiterChanged" << 7 << text("2.5000");
-        QTest::newRow("limiter name not writable") << "oelem:0:8:SLIML" << 0 << text("X") << E << false << "" << 0 << text("SLIML");
+        QTest::newRow("delay from bad text is 0")
+            << "elem:5:SUD" << 2 << text("abc") << E << true << "delayChanged" << 2 << text("0");
+        QTest::newRow("polarity 0 inverts")
+            << "elem:6:SPOL" << 2 << QVariant(0) << E << true << "polarityChanged" << 2 << text("0");
+        QTest::newRow("polarity non-zero is normal")
+            << "elem:6:LPOL" << 2 << QVariant(5) << E << true << "polarityChanged" << 2 << text("1");
+        QTest::newRow("polarity from checked state")
+            << "elem:6:SPOL" << 2 << QVariant(false) << E << true << "polarityChanged" << 2 << text("0");
+        QTest::newRow("multiplier") << "elem:7:MULT" << 2 << QVariant(0.5) << E << true << "multiplierChanged" << 2
+                                    << text("0.500");
+        QTest::newRow("limiter enable") << "oelem:0:8:SLIML" << 2 << QVariant(false) << E << true << "limiterChanged"
+                                        << 2 << text("0");
+        QTest::newRow("limiter threshold")
+            << "oelem:0:8:SLIML" << 3 << QVariant(-10.0) << E << true << "limiterChanged" << 3 << text("-10");
+        QTest::newRow("limiter ratio") << "oelem:0:8:SLIML" << 4 << QVariant(4.0) << E << true << "limiterChanged" << 4
+                                       << text("4.00");
+        QTest::newRow("limiter attack") << "oelem:0:8:SLIML" << 5 << QVariant(0.5) << E << true << "limiterChanged" << 5
+                                        << text("0.5000");
+        QTest::newRow("limiter decay") << "oelem:0:8:SLIML" << 6 << QVariant(100.0) << E << true << "limiterChanged"
+                                       << 6 << text("100.0000");
+        QTest::newRow("limiter est") << "oelem:1:8:HRDLIM" << 7 << QVariant(2.5) << E << true << "limiterChanged" << 7
+                                     << text("2.5000");
+        QTest::newRow("limiter name not writable")
+            << "oelem:0:8:SLIML" << 0 << text("X") << E << false << "" << 0 << text("SLIML");
         QTest::newRow("mute") << "elem:9:SMUTE" << 2 << QVariant(true) << E << true << "muteChanged" << 2 << text("1");
-        QTest::newRow("unmute from text") << "elem:9:LMUTE" << 2 << text("0") << E << true << "muteChanged" << 2 << text("0");
-        QTest::newRow("obey volume pot") << "system" << 0 << QVariant(false) << E << true << "sysChanged" << 0 << QVariant(false);
+        QTest::newRow("unmute from text")
+            << "elem:9:LMUTE" << 2 << text("0") << E << true << "muteChanged" << 2 << text("0");
+        QTest::newRow("obey volume pot") << "system" << 0 << QVariant(false) << E << true << "sysChanged" << 0
+                                         << QVariant(false);
         QTest::newRow("timeout") << "system" << 1 << QVariant(90) << E << true << "sysChanged" << 1 << QVariant(90);
-        QTest::newRow("timeout keeps low 16 bits") << "system" << 1 << QVariant(65536 + 7) << E << true << "sysChanged" << 1 << QVariant(7);
-        QTest::newRow("daisy position keeps low 8 bits") << "system" << 2 << QVariant(300) << E << true << "sysChanged" << 2 << QVariant(44);
+        QTest::newRow("timeout keeps low 16 bits")
+            << "system" << 1 << QVariant(65536 + 7) << E << true << "sysChanged" << 1 << QVariant(7);
+        QTest::newRow("daisy position keeps low 8 bits")
+            << "system" << 2 << QVariant(300) << E << true << "sysChanged" << 2 << QVariant(44);
         QTest::newRow("daisy length") << "system" << 3 << QVariant(3u) << E << true << "sysChanged" << 3 << QVariant(3);
-        QTest::newRow("daisy packed: position") << "system" << 4 << QVariant(0x235) << E << true << "sysChanged" << 2 << QVariant(0x23);
-        QTest::newRow("daisy packed: length") << "system" << 4 << QVariant(0x235) << E << true << "sysChanged" << 3 << QVariant(5);
+        QTest::newRow("daisy packed: position")
+            << "system" << 4 << QVariant(0x235) << E << true << "sysChanged" << 2 << QVariant(0x23);
+        QTest::newRow("daisy packed: length")
+            << "system" << 4 << QVariant(0x235) << E << true << "sysChanged" << 3 << QVariant(5);
         QTest::newRow("system column 5") << "system" << 5 << QVariant(1) << E << false << "" << 1 << QVariant(1800);
-        QTest::newRow("selection") << "optiongroup" << 0 << QVariant(1) << E << true << "optiongroupChanged" << 0 << QVariant(1);
+        QTest::newRow("selection") << "optiongroup" << 0 << QVariant(1) << E << true << "optiongroupChanged" << 0
+                                   << QVariant(1);
 
-        QTest::newRow("display role refused") << "elem:3:SVOL" << 2 << QVariant(5.0) << int(Qt::DisplayRole) << false << "" << 2 << text("-3");
-        QTest::newRow("user role refused") << "stage:SUEQ:0" << 2 << QVariant(1) << int(Qt::UserRole) << false << "" << 2 << text("PEQ");
+        QTest::newRow("display role refused")
+            << "elem:3:SVOL" << 2 << QVariant(5.0) << int(Qt::DisplayRole) << false << "" << 2 << text("-3");
+        QTest::newRow("user role refused")
+            << "stage:SUEQ:0" << 2 << QVariant(1) << int(Qt::UserRole) << false << "" << 2 << text("PEQ");
         QTest::newRow("model refused") << "model" << 0 << QVariant(1) << E << false << "" << 0 << QVariant();
         QTest::newRow("group refused") << "group:4" << 0 << QVariant(1) << E << false << "" << 0 << QVariant();
         QTest::newRow("bank refused") << "elem:4:SUEQ" << 0 << text("X") << E << false << "" << 0 << text("SUEQ");
         QTest::newRow("option refused") << "option:0" << 0 << QVariant(1) << E << false << "" << 0 << QVariant();
-        QTest::newRow("invalid index refused") << "none" << 0 << QVariant(1) << E << false << "" << 0 << text("invalid");
+        QTest::newRow("invalid index refused")
+            << "none" << 0 << QVariant(1) << E << false << "" << 0 << text("invalid");
     }
     void setData()
     {

@@ -40,7 +40,7 @@ QByteArray newOptionGroup(const QByteArray &moved)
            "  <user_parameters>\n     <selection>0</selection>\n  </user_parameters>\n"
            "  <factory_defaults>\n     <selection>0</selection>\n  </factory_defaults>\n"
            "  <option>\n"
-           + moved + "  </option>\n  <option>\n" + moved + "  </option>\n  </optiongroup>\n";
+        + moved + "  </option>\n  <option>\n" + moved + "  </option>\n  </optiongroup>\n";
 }
 
 // Every top-level child of the root as a list of its tokens, text and
@@ -197,7 +197,8 @@ void TestDesignConverter::earlierFormatGetsOptionGroup_data()
     const QByteArray old = readAll(fixture("old-format-no-optiongroup.pf3"));
     QVERIFY(!old.isEmpty());
     const QRegularExpression block(QStringLiteral("^<(?!project\\b)(\\w+)\\b[^>]*>$.*?^</\\1>$"),
-                                   QRegularExpression::MultilineOption | QRegularExpression::DotMatchesEverythingOption);
+                                   QRegularExpression::MultilineOption
+                                       | QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpression name(QStringLiteral("^<\\w+ name=\"(\\w+)\""));
     QByteArray kept, moved;
     int blocks = 0;
@@ -217,17 +218,20 @@ void TestDesignConverter::earlierFormatGetsOptionGroup_data()
     // Text between the children of project is dropped, text inside them kept;
     // comments and processing instructions outside the root vanish.
     QTest::newRow("stray text, comments, compact layout")
-        << QByteArray("<?xml version=\"1.0\"?>\n<!-- saved long ago -->\n<project>stray text"
-                      "<limiter name=\"SLIMH\"><x>keep  me</x>\n</limiter>  <mixer2 name=\"M1\">a</mixer2>"
-                      "<!-- c --><filterbank name=\"POSTLIMFLT\">p</filterbank>\t<filterbank name=\"SBOXEQ\">b</filterbank>"
-                      "<unknown>u</unknown></project>\n<?pi after?>")
+        << QByteArray(
+               "<?xml version=\"1.0\"?>\n<!-- saved long ago -->\n<project>stray text"
+               "<limiter name=\"SLIMH\"><x>keep  me</x>\n</limiter>  <mixer2 name=\"M1\">a</mixer2>"
+               "<!-- c --><filterbank name=\"POSTLIMFLT\">p</filterbank>\t<filterbank name=\"SBOXEQ\">b</filterbank>"
+               "<unknown>u</unknown></project>\n<?pi after?>")
         << "<project>\n<mixer2 name=\"M1\">a</mixer2>\n<filterbank name=\"POSTLIMFLT\">p</filterbank>\n"
            "<unknown>u</unknown>\n"
-           + newOptionGroup("<limiter name=\"SLIMH\"><x>keep  me</x>\n</limiter>\n<filterbank name=\"SBOXEQ\">b</filterbank>\n")
-           + "</project>\n";
+            + newOptionGroup(
+                "<limiter name=\"SLIMH\"><x>keep  me</x>\n</limiter>\n<filterbank name=\"SBOXEQ\">b</filterbank>\n")
+            + "</project>\n";
 
     QTest::newRow("nothing to move") << QByteArray("<project><system><model>KX20</model></system></project>")
-                                     << "<project>\n<system><model>KX20</model></system>\n" + newOptionGroup("") + "</project>\n";
+                                     << "<project>\n<system><model>KX20</model></system>\n" + newOptionGroup("")
+            + "</project>\n";
 }
 
 void TestDesignConverter::earlierFormatGetsOptionGroup()
@@ -253,9 +257,10 @@ void TestDesignConverter::currentFormatKeepsItsElements_data()
 
     QTemporaryFile *file = new QTemporaryFile(this);
     QVERIFY(file->open());
-    file->write("<project>\n  <system><model>KX20</model></system>\n\t<mixer2 name=\"M1\">m <b>x</b></mixer2><!-- c -->"
-                "<optiongroup><option><limiter name=\"SLIML\">l</limiter></option></optiongroup>"
-                "<filterbank name=\"POSTLIMFLT\"/></project>");
+    file->write(
+        "<project>\n  <system><model>KX20</model></system>\n\t<mixer2 name=\"M1\">m <b>x</b></mixer2><!-- c -->"
+        "<optiongroup><option><limiter name=\"SLIML\">l</limiter></option></optiongroup>"
+        "<filterbank name=\"POSTLIMFLT\"/></project>");
     file->close();
     QTest::newRow("indented, compact, comment between") << file->fileName() << false;
 }
@@ -338,10 +343,9 @@ void TestDesignConverter::eightBitTextSurvives_data()
         << QByteArray("<project><system><model>Caf\xE9</model></system><optiongroup/></project>") << out;
     QTest::newRow("UTF-8") << QByteArray("<project><system><model>Caf\xC3\xA9</model></system><optiongroup/></project>")
                            << out;
-    QTest::newRow("declared ISO-8859-1")
-        << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><project><system><model>Caf\xE9</model></system>"
-                      "<optiongroup/></project>")
-        << out;
+    QTest::newRow("declared ISO-8859-1") << QByteArray(
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><project><system><model>Caf\xE9</model></system>"
+        "<optiongroup/></project>") << out;
 }
 
 void TestDesignConverter::eightBitTextSurvives()
@@ -372,16 +376,20 @@ void TestDesignConverter::badInputFails_data()
     QTest::newRow("project in a namespace") << QByteArray("<p:project xmlns:p=\"urn:x\"><mixer2/></p:project>");
     QTest::newRow("undeclared entity") << QByteArray("<project><mixer2 name=\"M1\">&nope;</mixer2></project>");
 
-    QByteArray laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE project [\n<!ENTITY l0 \"lollollollollollollollollollol\">\n";
+    QByteArray laughs =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE project [\n<!ENTITY l0 \"lollollollollollollollollollol\">\n";
     for (int i = 1; i <= 12; ++i)
-        laughs += QStringLiteral("<!ENTITY l%1 \"&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;\">\n").arg(i).arg(i - 1).toLatin1();
+        laughs += QStringLiteral("<!ENTITY l%1 \"&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;\">\n")
+                      .arg(i)
+                      .arg(i - 1)
+                      .toLatin1();
     laughs += "]>\n<project><mixer2 name=\"M1\">&l12;</mixer2></project>\n";
     QTest::newRow("entity amplification") << laughs;
-    QTest::newRow("entity loop")
-        << QByteArray("<!DOCTYPE project [<!ENTITY a \"&b;\"><!ENTITY b \"&a;\">]><project><x>&a;</x></project>");
+    QTest::newRow("entity loop") << QByteArray(
+        "<!DOCTYPE project [<!ENTITY a \"&b;\"><!ENTITY b \"&a;\">]><project><x>&a;</x></project>");
 
     QTest::newRow("nested 100000 deep") << QByteArray("<project>") + QByteArray("<x>").repeated(100000)
-                                                  + QByteArray("</x>").repeated(100000) + QByteArray("</project>");
+            + QByteArray("</x>").repeated(100000) + QByteArray("</project>");
     QByteArray huge = "<project>";
     huge += QByteArray(int(DesignConverter::MaxDocumentBytes), ' ');
     huge += "</project>";
@@ -401,8 +409,9 @@ void TestDesignConverter::badInputFails()
 
 void TestDesignConverter::unreadablePathFails()
 {
-    for (const QString &path : {QString(), m_dir.filePath("missing.pf3"), m_dir.path(),
-                                QStringLiteral(":/qrc_resources/missing.pf3"), QStringLiteral(":qrc_resources/syncFormat.xsl")}) {
+    for (const QString &path :
+         {QString(), m_dir.filePath("missing.pf3"), m_dir.path(), QStringLiteral(":/qrc_resources/missing.pf3"),
+          QStringLiteral(":qrc_resources/syncFormat.xsl")}) {
         const ConversionResult r = DesignConverter::convertFile(path);
         QVERIFY2(!r.ok, qPrintable(path));
         QVERIFY(r.text.isEmpty());
@@ -426,8 +435,9 @@ void TestDesignConverter::internalEntitiesAreExpanded()
         "<!DOCTYPE project [<!ENTITY v \"-9.000\">]>\n"
         "<project><volumectrl name=\"SVOL\"><level>&v;</level></volumectrl><optiongroup/></project>");
     QVERIFY2(r.ok, qPrintable(r.error));
-    QCOMPARE(r.text, QByteArray("<project>\n<volumectrl name=\"SVOL\"><level>-9.000</level></volumectrl>\n"
-                                "<optiongroup/>\n</project>\n"));
+    QCOMPARE(r.text,
+             QByteArray("<project>\n<volumectrl name=\"SVOL\"><level>-9.000</level></volumectrl>\n"
+                        "<optiongroup/>\n</project>\n"));
 }
 
 void TestDesignConverter::outsideContentNeverArrives_data()
@@ -456,18 +466,25 @@ void TestDesignConverter::outsideContentNeverArrives_data()
     const QByteArray head = "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">";
     const QByteArray tail = "</xsl:stylesheet>";
     const QByteArray project = "<project><mixer2 name=\"M1\"/></project>";
-    QTest::newRow("document() on a file URL")
-        << project << head + "<xsl:template match=\"/\"><r><xsl:copy-of select=\"document('" + xmlUrl + "')\"/></r></xsl:template>" + tail;
+    QTest::newRow("document() on a file URL") << project
+                                              << head + "<xsl:template match=\"/\"><r><xsl:copy-of select=\"document('"
+            + xmlUrl + "')\"/></r></xsl:template>" + tail;
     QTest::newRow("document() on a plain path")
-        << project << head + "<xsl:template match=\"/\"><r><xsl:copy-of select=\"document('" + m_markerXml.toUtf8() + "')\"/></r></xsl:template>" + tail;
-    QTest::newRow("document() named by the document")
-        << "<project><mixer2 name=\"" + xmlUrl + "\"/></project>"
-        << head + "<xsl:template match=\"/\"><r><xsl:copy-of select=\"document(project/mixer2/@name)\"/></r></xsl:template>" + tail;
-    QTest::newRow("xsl:include of a file") << project
-                                           << head + "<xsl:include href=\"" + xmlUrl + "\"/><xsl:template match=\"/\"><r/></xsl:template>" + tail;
+        << project
+        << head + "<xsl:template match=\"/\"><r><xsl:copy-of select=\"document('" + m_markerXml.toUtf8()
+            + "')\"/></r></xsl:template>" + tail;
+    QTest::newRow("document() named by the document") << "<project><mixer2 name=\"" + xmlUrl + "\"/></project>"
+                                                      << head
+            + "<xsl:template match=\"/\"><r><xsl:copy-of select=\"document(project/mixer2/@name)\"/></r></xsl:template>"
+            + tail;
+    QTest::newRow("xsl:include of a file")
+        << project
+        << head + "<xsl:include href=\"" + xmlUrl + "\"/><xsl:template match=\"/\"><r/></xsl:template>" + tail;
     QTest::newRow("external entity, copied and read as text")
         << "<!DOCTYPE project [<!ENTITY m SYSTEM \"" + fileUrl + "\">]>" + body
-        << head + "<xsl:template match=\"/\"><r><xsl:copy-of select=\".\"/><xsl:value-of select=\".\"/></r></xsl:template>" + tail;
+        << head
+            + "<xsl:template match=\"/\"><r><xsl:copy-of select=\".\"/><xsl:value-of select=\".\"/></r></xsl:template>"
+            + tail;
 }
 
 void TestDesignConverter::outsideContentNeverArrives()

@@ -60,8 +60,8 @@ QString TestDocumentAccess::writeProject(const QByteArray &text)
 // does reach the design, so the checks below would see outside content.
 void TestDocumentAccess::insideContentArrives()
 {
-    const QString path =
-        writeProject(hostileDesign(QByteArray("<!DOCTYPE project [<!ENTITY m \"") + OutsideMarker + "\">]>\n", "&m;"));
+    const QString path = writeProject(
+        hostileDesign(QByteArray("<!DOCTYPE project [<!ENTITY m \"") + OutsideMarker + "\">]>\n", "&m;"));
     QVERIFY(!path.isEmpty());
     const DesignLoader::Design design = DesignLoader::loadDesign(path);
     QVERIFY(design.model);
@@ -107,8 +107,8 @@ void TestDocumentAccess::versionFromOutsideIsNotRead_data()
 
     QTest::newRow("control: the version in an internal entity")
         << QByteArray("<!ENTITY v \"9.99\">") << DesignLoader::Status::VersionConflict;
-    QTest::newRow("the version in a file") << "<!ENTITY v SYSTEM \"" + OutsideFiles::url(m_files.version) + "\">"
-                                           << DesignLoader::Status::Ok;
+    QTest::newRow("the version in a file")
+        << "<!ENTITY v SYSTEM \"" + OutsideFiles::url(m_files.version) + "\">" << DesignLoader::Status::Ok;
 }
 
 // A settings version taken from outside would make the load refuse the
@@ -135,20 +135,21 @@ void TestDocumentAccess::stylesheetCannotReachTheNetwork_data()
     const QByteArray net = "http://127.0.0.1:" + QByteArray::number(m_server->port());
     const QByteArray head = "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">";
     const QByteArray tail = "</xsl:stylesheet>";
-    QTest::newRow("document() over http")
-        << head + "<xsl:template match=\"/\"><r><xsl:copy-of select=\"document('" + net + "/x.xml')\"/></r></xsl:template>" + tail;
-    QTest::newRow("document() over ftp")
-        << head + "<xsl:template match=\"/\"><r><xsl:copy-of select=\"document('ftp://127.0.0.1:"
-               + QByteArray::number(m_server->port()) + "/x.xml')\"/></r></xsl:template>" + tail;
-    QTest::newRow("document() named by the document")
-        << head + "<xsl:template match=\"/\"><r><xsl:copy-of select=\"document(project/system/model)\"/></r></xsl:template>" + tail;
+    QTest::newRow("document() over http") << head + "<xsl:template match=\"/\"><r><xsl:copy-of select=\"document('"
+            + net + "/x.xml')\"/></r></xsl:template>" + tail;
+    QTest::newRow("document() over ftp") << head
+            + "<xsl:template match=\"/\"><r><xsl:copy-of select=\"document('ftp://127.0.0.1:"
+            + QByteArray::number(m_server->port()) + "/x.xml')\"/></r></xsl:template>" + tail;
+    QTest::newRow("document() named by the document") << head
+            + "<xsl:template match=\"/\"><r><xsl:copy-of select=\"document(project/system/model)\"/></r></xsl:template>"
+            + tail;
     QTest::newRow("xsl:include over http")
         << head + "<xsl:include href=\"" + net + "/i.xsl\"/><xsl:template match=\"/\"><r/></xsl:template>" + tail;
     QTest::newRow("xsl:import over http")
         << head + "<xsl:import href=\"" + net + "/i.xsl\"/><xsl:template match=\"/\"><r/></xsl:template>" + tail;
-    QTest::newRow("document() on a local file")
-        << head + "<xsl:template match=\"/\"><r><xsl:copy-of select=\"document('" + OutsideFiles::url(m_files.project)
-               + "')\"/></r></xsl:template>" + tail;
+    QTest::newRow("document() on a local file") << head
+            + "<xsl:template match=\"/\"><r><xsl:copy-of select=\"document('" + OutsideFiles::url(m_files.project)
+            + "')\"/></r></xsl:template>" + tail;
 }
 
 // The stylesheet lock-down itself: even a stylesheet that asks for outside
@@ -156,8 +157,8 @@ void TestDocumentAccess::stylesheetCannotReachTheNetwork_data()
 void TestDocumentAccess::stylesheetCannotReachTheNetwork()
 {
     QFETCH(QByteArray, stylesheet);
-    const QByteArray document =
-        hostileDesign("", "http://127.0.0.1:" + QByteArray::number(m_server->port()) + "/named.xml");
+    const QByteArray document = hostileDesign(
+        "", "http://127.0.0.1:" + QByteArray::number(m_server->port()) + "/named.xml");
     const int before = m_server->connections();
     const ConversionResult r = DesignConverter::convertTextWith(stylesheet, document);
     QVERIFY(!r.text.contains(OutsideMarker));

@@ -196,8 +196,9 @@ private slots:
         QCOMPARE(rec.size(), 60 + 42);
         const QByteArray coeff = rec.left(60);
         QCOMPARE(coeff.mid(4, 8), hex("03 00 0171 003C 0000"));
-        QCOMPARE(coeff.mid(12, 44), hex("9AA30200 655C7D00 00000000 00000000 0000C0FF 9AA30200 655C7D00 1D220000 E2DD7F00"
-                                         "00008000 00000000"));
+        QCOMPARE(coeff.mid(12, 44),
+                 hex("9AA30200 655C7D00 00000000 00000000 0000C0FF 9AA30200 655C7D00 1D220000 E2DD7F00"
+                     "00008000 00000000"));
         const QByteArray data = rec.mid(60);
         QCOMPARE(data.mid(4, 8), hex("04 00 0020 002A 0000"));
         QCOMPARE(data.mid(12, 24), hex("FBEB9D0C0000 2B73CF040000 000000020000 000000020000"));
@@ -232,11 +233,16 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("size");
-        QTest::newRow("volume") << "volume" << "SVOL" << 20;
-        QTest::newRow("mixer") << "mixer" << "M1" << 24;
-        QTest::newRow("bank of 10") << "bank" << "SUEQ" << 216;
-        QTest::newRow("crossover") << "xover" << "SXVR" << 96;
-        QTest::newRow("delay has none") << "delay" << "SUD" << 0;
+        QTest::newRow("volume") << "volume"
+                                << "SVOL" << 20;
+        QTest::newRow("mixer") << "mixer"
+                               << "M1" << 24;
+        QTest::newRow("bank of 10") << "bank"
+                                    << "SUEQ" << 216;
+        QTest::newRow("crossover") << "xover"
+                                   << "SXVR" << 96;
+        QTest::newRow("delay has none") << "delay"
+                                        << "SUD" << 0;
     }
     void recordSizes()
     {
@@ -342,7 +348,7 @@ private slots:
         // system 7, crossovers 8, muxes 6, volumes 4, stages 3+3+10+10+10,
         // delays 7x2, polarity 4, mutes 5; option: stages 10+4+4+2, limiters 3x6.
         QCOMPARE(frames.size(), 7 + 8 + 6 + 4 + 36 + 14 + 4 + 5 + 20 + 18);
-        QCOMPARE(frames[7].bytes.at(0), char(0x23)); // SXVR's first section
+        QCOMPARE(frames[7].bytes.at(0), char(0x23));         // SXVR's first section
         QCOMPARE(frames.last().bytes.at(0), char(0x8B + 5)); // HRDLIM's last frame
         int controller = 0;
         for (const SmbusFrame &f : frames)

@@ -52,10 +52,7 @@ class TestElements : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        Q_INIT_RESOURCE(designs);
-    }
+    void initTestCase() { Q_INIT_RESOURCE(designs); }
 
     // The slot rule on a stage that already has its biquad: a factory write
     // changes nothing that is heard; saved writes saved and live; live writes
@@ -179,8 +176,8 @@ private slots:
                                          << QVector<double>{0.5098, 0.6013, 0.9, 2.5628};
         QTest::newRow("LR48 low-pass") << int(ALIGN_LR48) << false << QVector<int>{LPF2, LPF2, LPF2, LPF2}
                                        << QVector<double>{0.5412, 1.3065, 0.5412, 1.3065};
-        QTest::newRow("code out of table") << 9 << false << QVector<int>{FLAT, FLAT, FLAT, FLAT}
-                                           << QVector<double>{r, r, r, r};
+        QTest::newRow("code out of table")
+            << 9 << false << QVector<int>{FLAT, FLAT, FLAT, FLAT} << QVector<double>{r, r, r, r};
     }
     void crossoverSections()
     {

@@ -185,7 +185,8 @@ private slots:
         QVERIFY(again);
         QCOMPARE(again->toXmlBytes(), written);
         // Only the model text and the options differ from the unassigned design.
-        auto unassigned = readDesign(resourceText(QStringLiteral(":/qrc_resources/tamsu-unassigned-default-config-1.3.pf3")));
+        auto unassigned = readDesign(
+            resourceText(QStringLiteral(":/qrc_resources/tamsu-unassigned-default-config-1.3.pf3")));
         const QByteArray a = written.left(written.indexOf("<optiongroup>"));
         const QByteArray b = unassigned->toXmlBytes().left(unassigned->toXmlBytes().indexOf("<optiongroup>"));
         QCOMPARE(QByteArray(a).replace("KX30", "Unassigned"), b);
@@ -210,7 +211,8 @@ private slots:
         QTest::newRow("multiplier 1") << QStringLiteral("        <multiplier>1.0000</multiplier>\n");
         QTest::newRow("mixer scalar 1") << QStringLiteral("        <scalar1>1.000</scalar1>\n");
         QTest::newRow("config version 1.3") << QStringLiteral("    <config_version>1.30</config_version>\n");
-        QTest::newRow("fmin 10, dBmin -24") << QStringLiteral("<filterbank name=\"B\" fmin=\"10.0\" dBmin=\"-24.00\">\n");
+        QTest::newRow("fmin 10, dBmin -24")
+            << QStringLiteral("<filterbank name=\"B\" fmin=\"10.0\" dBmin=\"-24.00\">\n");
         QTest::newRow("i2c 0x05") << QStringLiteral("    <i2c_addr>5</i2c_addr>\n");
         QTest::newRow("dsp 0x5C") << QStringLiteral("    <dsp_addr>005C</dsp_addr>\n");
         QTest::newRow("negative level") << QStringLiteral("           <level>-0.500</level>\n");
@@ -252,134 +254,163 @@ private slots:
         QTest::addColumn<QString>("what");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("any order, any indentation")
-            << QByteArray("<project>\n\t<mutectrl name=\"X\"/>  <mixer2   name=\"A\"\n/><system><model>KX20</model></system>"
-                          "<mixer2 name=\"B\"/></project>")
-            << "names" << "A,B,X";
-        QTest::newRow("unknown element between mixers skipped with its content")
-            << QByteArray("<project><mixer2 name=\"A\"/><bogus><mixer2 name=\"inner\"/><x><y/></x></bogus>"
-                          "<mixer2 name=\"B\"/></project>")
-            << "names" << "A,B";
+        QTest::newRow("any order, any indentation") << QByteArray(
+            "<project>\n\t<mutectrl name=\"X\"/>  <mixer2   name=\"A\"\n/><system><model>KX20</model></system>"
+            "<mixer2 name=\"B\"/></project>") << "names"
+                                                    << "A,B,X";
+        QTest::newRow("unknown element between mixers skipped with its content") << QByteArray(
+            "<project><mixer2 name=\"A\"/><bogus><mixer2 name=\"inner\"/><x><y/></x></bogus>"
+            "<mixer2 name=\"B\"/></project>") << "names"
+                                                                                 << "A,B";
         QTest::newRow("declaration, comment and PI before the root")
             << QByteArray("<?xml version=\"1.0\"?><!-- c --><?pi x?>\n<project><mixer2 name=\"A\"/></project>")
-            << "mixers" << "1";
-        QTest::newRow("decimal point whatever the locale")
-            << QByteArray("<project><mixer2><user_parameters><scalar1>-0.25</scalar1></user_parameters></mixer2></project>")
-            << "mixer0.scalar1" << "-0.25";
-        QTest::newRow("decimal comma does not parse")
-            << QByteArray("<project><mixer2><user_parameters><scalar1>0,5</scalar1></user_parameters></mixer2></project>")
-            << "mixer0.scalar1" << "0";
-        QTest::newRow("not a number gives 0")
-            << QByteArray("<project><mixer2><user_parameters><scalar1>nan</scalar1></user_parameters></mixer2></project>")
-            << "mixer0.scalar1" << "0";
+            << "mixers"
+            << "1";
+        QTest::newRow("decimal point whatever the locale") << QByteArray(
+            "<project><mixer2><user_parameters><scalar1>-0.25</scalar1></user_parameters></mixer2></project>")
+                                                           << "mixer0.scalar1"
+                                                           << "-0.25";
+        QTest::newRow("decimal comma does not parse") << QByteArray(
+            "<project><mixer2><user_parameters><scalar1>0,5</scalar1></user_parameters></mixer2></project>")
+                                                      << "mixer0.scalar1"
+                                                      << "0";
+        QTest::newRow("not a number gives 0") << QByteArray(
+            "<project><mixer2><user_parameters><scalar1>nan</scalar1></user_parameters></mixer2></project>")
+                                              << "mixer0.scalar1"
+                                              << "0";
         QTest::newRow("missing tag keeps the default")
             << QByteArray("<project><mixer2><user_parameters><scalar2>3</scalar2></user_parameters></mixer2></project>")
-            << "mixer0.scalar1" << "1";
-        QTest::newRow("factory defaults go to the factory slot only")
-            << QByteArray("<project><mixer2><user_parameters><scalar1>2</scalar1></user_parameters>"
-                          "<factory_defaults><scalar1>5</scalar1><bogus>1</bogus></factory_defaults></mixer2></project>")
-            << "mixer0.scalar1.factory" << "5";
+            << "mixer0.scalar1"
+            << "1";
+        QTest::newRow("factory defaults go to the factory slot only") << QByteArray(
+            "<project><mixer2><user_parameters><scalar1>2</scalar1></user_parameters>"
+            "<factory_defaults><scalar1>5</scalar1><bogus>1</bogus></factory_defaults></mixer2></project>")
+                                                                      << "mixer0.scalar1.factory"
+                                                                      << "5";
         QTest::newRow("i2c address kept to 8 bits")
-            << QByteArray("<project><mixer2><i2c_addr>1FF</i2c_addr></mixer2></project>") << "mixer0.i2c" << "ff";
+            << QByteArray("<project><mixer2><i2c_addr>1FF</i2c_addr></mixer2></project>") << "mixer0.i2c"
+            << "ff";
         QTest::newRow("dsp address kept to 16 bits")
-            << QByteArray("<project><mixer2><dsp_addr>1234F</dsp_addr></mixer2></project>") << "mixer0.dsp" << "234f";
-        QTest::newRow("crossover freq with a fraction does not parse")
-            << QByteArray("<project><crossover><user_parameters><freq>80.5</freq></user_parameters></crossover></project>")
-            << "xover0.freq" << "0";
-        QTest::newRow("alignment is case-sensitive")
-            << QByteArray("<project><crossover><user_parameters><alignment>lr24</alignment></user_parameters></crossover></project>")
-            << "xover0.alignment" << "0";
-        QTest::newRow("alignment LR48")
-            << QByteArray("<project><crossover><user_parameters><alignment>LR48</alignment></user_parameters></crossover></project>")
-            << "xover0.alignment" << "6";
-        QTest::newRow("isHPF only for exactly true")
-            << QByteArray("<project><crossover><user_parameters><isHPF>TRUE</isHPF></user_parameters></crossover></project>")
-            << "xover0.hpf" << "0";
+            << QByteArray("<project><mixer2><dsp_addr>1234F</dsp_addr></mixer2></project>") << "mixer0.dsp"
+            << "234f";
+        QTest::newRow("crossover freq with a fraction does not parse") << QByteArray(
+            "<project><crossover><user_parameters><freq>80.5</freq></user_parameters></crossover></project>")
+                                                                       << "xover0.freq"
+                                                                       << "0";
+        QTest::newRow("alignment is case-sensitive") << QByteArray(
+            "<project><crossover><user_parameters><alignment>lr24</alignment></user_parameters></crossover></project>")
+                                                     << "xover0.alignment"
+                                                     << "0";
+        QTest::newRow("alignment LR48") << QByteArray(
+            "<project><crossover><user_parameters><alignment>LR48</alignment></user_parameters></crossover></project>")
+                                        << "xover0.alignment"
+                                        << "6";
+        QTest::newRow("isHPF only for exactly true") << QByteArray(
+            "<project><crossover><user_parameters><isHPF>TRUE</isHPF></user_parameters></crossover></project>")
+                                                     << "xover0.hpf"
+                                                     << "0";
         QTest::newRow("a crossover always gets four sections")
-            << QByteArray("<project><crossover/></project>") << "xover0.sections" << "4";
-        QTest::newRow("channel 0 stored as 2")
-            << QByteArray("<project><mux2way><user_parameters><channel>0</channel></user_parameters></mux2way></project>")
-            << "mux0.channel" << "2";
-        QTest::newRow("polarity begins with +")
-            << QByteArray("<project><polarityswitch><user_parameters><polarity>+1</polarity></user_parameters></polarityswitch></project>")
-            << "pol0" << "1";
-        QTest::newRow("polarity other text is inverted")
-            << QByteArray("<project><polarityswitch><user_parameters><polarity> +</polarity></user_parameters></polarityswitch></project>")
-            << "pol0" << "0";
-        QTest::newRow("mute only for the integer 1")
-            << QByteArray("<project><mutectrl><user_parameters><mutectrl>true</mutectrl></user_parameters></mutectrl></project>")
-            << "mute0" << "0";
-        QTest::newRow("mute 1")
-            << QByteArray("<project><mutectrl><user_parameters><mutectrl>1</mutectrl></user_parameters></mutectrl></project>")
-            << "mute0" << "1";
-        QTest::newRow("delay ignores a dsp address")
-            << QByteArray("<project><delay><dsp_addr>12</dsp_addr><user_parameters><delaySamples>96</delaySamples>"
-                          "</user_parameters></delay></project>")
-            << "delay0" << "96";
-        QTest::newRow("limiter data address")
-            << QByteArray("<project><limiter><dsp_data_addr>002B</dsp_data_addr><user_parameters><enable>true</enable>"
-                          "</user_parameters></limiter></project>")
-            << "limiter0.data" << "2b";
+            << QByteArray("<project><crossover/></project>") << "xover0.sections"
+            << "4";
+        QTest::newRow("channel 0 stored as 2") << QByteArray(
+            "<project><mux2way><user_parameters><channel>0</channel></user_parameters></mux2way></project>")
+                                               << "mux0.channel"
+                                               << "2";
+        QTest::newRow("polarity begins with +") << QByteArray(
+            "<project><polarityswitch><user_parameters><polarity>+1</polarity></user_parameters></polarityswitch></"
+            "project>") << "pol0"
+                                                << "1";
+        QTest::newRow("polarity other text is inverted") << QByteArray(
+            "<project><polarityswitch><user_parameters><polarity> "
+            "+</polarity></user_parameters></polarityswitch></project>")
+                                                         << "pol0"
+                                                         << "0";
+        QTest::newRow("mute only for the integer 1") << QByteArray(
+            "<project><mutectrl><user_parameters><mutectrl>true</mutectrl></user_parameters></mutectrl></project>")
+                                                     << "mute0"
+                                                     << "0";
+        QTest::newRow("mute 1") << QByteArray(
+            "<project><mutectrl><user_parameters><mutectrl>1</mutectrl></user_parameters></mutectrl></project>")
+                                << "mute0"
+                                << "1";
+        QTest::newRow("delay ignores a dsp address") << QByteArray(
+            "<project><delay><dsp_addr>12</dsp_addr><user_parameters><delaySamples>96</delaySamples>"
+            "</user_parameters></delay></project>") << "delay0"
+                                                     << "96";
+        QTest::newRow("limiter data address") << QByteArray(
+            "<project><limiter><dsp_data_addr>002B</dsp_data_addr><user_parameters><enable>true</enable>"
+            "</user_parameters></limiter></project>")
+                                              << "limiter0.data"
+                                              << "2b";
         QTest::newRow("types tokens: unknown and empty dropped, duplicates kept")
             << QByteArray("<project><filterbank types=\"PEQ  FLAT ALLPASS1 peq PEQ\"/></project>") << "bank0.types"
             << "PEQ FLAT PEQ";
         QTest::newRow("no types attribute gives the default list")
-            << QByteArray("<project><filterbank/></project>") << "bank0.types" << "FLAT BSHLF TSHLF PEQ";
+            << QByteArray("<project><filterbank/></project>") << "bank0.types"
+            << "FLAT BSHLF TSHLF PEQ";
         QTest::newRow("stage copies the bank's types")
-            << QByteArray("<project><filterbank types=\"FLAT LPF2\"><filter/></filterbank></project>") << "bank0.stage0.types"
+            << QByteArray("<project><filterbank types=\"FLAT LPF2\"><filter/></filterbank></project>")
+            << "bank0.stage0.types"
             << "FLAT LPF2";
         QTest::newRow("stage's own types replace the copy")
             << QByteArray("<project><filterbank types=\"FLAT LPF2\"><filter types=\"HPF1\"/></filterbank></project>")
-            << "bank0.stage0.types" << "HPF1";
+            << "bank0.stage0.types"
+            << "HPF1";
         QTest::newRow("stage's own fmin")
             << QByteArray("<project><filterbank fmin=\"10\"><filter fmin=\"15.5\"/></filterbank></project>")
-            << "bank0.stage0.fmin" << "15.5";
-        QTest::newRow("stage type beyond PEQ reads as FLAT")
-            << QByteArray("<project><filterbank><filter><user_parameters><type>ALLPASS1</type></user_parameters>"
-                          "</filter></filterbank></project>")
-            << "bank0.stage0.type" << "FLAT";
-        QTest::newRow("stage type HPF2")
-            << QByteArray("<project><filterbank><filter><user_parameters><type>HPF2</type></user_parameters>"
-                          "</filter></filterbank></project>")
-            << "bank0.stage0.type" << "HPF2";
+            << "bank0.stage0.fmin"
+            << "15.5";
+        QTest::newRow("stage type beyond PEQ reads as FLAT") << QByteArray(
+            "<project><filterbank><filter><user_parameters><type>ALLPASS1</type></user_parameters>"
+            "</filter></filterbank></project>") << "bank0.stage0.type"
+                                                             << "FLAT";
+        QTest::newRow("stage type HPF2") << QByteArray(
+            "<project><filterbank><filter><user_parameters><type>HPF2</type></user_parameters>"
+            "</filter></filterbank></project>")
+                                         << "bank0.stage0.type"
+                                         << "HPF2";
         QTest::newRow("unknown children of a bank skipped")
             << QByteArray("<project><filterbank><x><filter/></x><filter/><filter/></filterbank></project>")
-            << "bank0.stages" << "2";
-        QTest::newRow("system: timeout that does not fit 16 bits gives 0")
-            << QByteArray("<project><system><user_parameters><auto_timeout_seconds>70000</auto_timeout_seconds>"
-                          "</user_parameters></system></project>")
-            << "sys.timeout" << "0";
-        QTest::newRow("system: daisy position keeps the low 8 bits")
-            << QByteArray("<project><system><user_parameters><daisy_chain_pos>257</daisy_chain_pos>"
-                          "</user_parameters></system></project>")
-            << "sys.pos" << "1";
-        QTest::newRow("system: missing daisy length keeps 1")
-            << QByteArray("<project><system><user_parameters><daisy_chain_pos>2</daisy_chain_pos>"
-                          "</user_parameters></system></project>")
-            << "sys.length" << "1";
-        QTest::newRow("system: obey only for exactly true")
-            << QByteArray("<project><system><user_parameters><obey_volume_pot>yes</obey_volume_pot>"
-                          "</user_parameters></system></project>")
-            << "sys.obey" << "0";
-        QTest::newRow("system: model and version")
-            << QByteArray("<project><system><config_version>1.25</config_version><model>KX20</model></system></project>")
-            << "sys.version" << "1.25";
-        QTest::newRow("selection may index no option")
-            << QByteArray("<project><optiongroup><user_parameters><selection>5</selection></user_parameters>"
-                          "<option/></optiongroup></project>")
-            << "selection" << "5";
-        QTest::newRow("option keeps ordinary kinds only")
-            << QByteArray("<project><optiongroup><option/><option><system/><mixer2/><optiongroup/><mixer2/></option>"
-                          "</optiongroup></project>")
-            << "option1.mixers" << "2";
+            << "bank0.stages"
+            << "2";
+        QTest::newRow("system: timeout that does not fit 16 bits gives 0") << QByteArray(
+            "<project><system><user_parameters><auto_timeout_seconds>70000</auto_timeout_seconds>"
+            "</user_parameters></system></project>") << "sys.timeout"
+                                                                           << "0";
+        QTest::newRow("system: daisy position keeps the low 8 bits") << QByteArray(
+            "<project><system><user_parameters><daisy_chain_pos>257</daisy_chain_pos>"
+            "</user_parameters></system></project>") << "sys.pos"
+                                                                     << "1";
+        QTest::newRow("system: missing daisy length keeps 1") << QByteArray(
+            "<project><system><user_parameters><daisy_chain_pos>2</daisy_chain_pos>"
+            "</user_parameters></system></project>") << "sys.length"
+                                                              << "1";
+        QTest::newRow("system: obey only for exactly true") << QByteArray(
+            "<project><system><user_parameters><obey_volume_pot>yes</obey_volume_pot>"
+            "</user_parameters></system></project>") << "sys.obey"
+                                                            << "0";
+        QTest::newRow("system: model and version") << QByteArray(
+            "<project><system><config_version>1.25</config_version><model>KX20</model></system></project>")
+                                                   << "sys.version"
+                                                   << "1.25";
+        QTest::newRow("selection may index no option") << QByteArray(
+            "<project><optiongroup><user_parameters><selection>5</selection></user_parameters>"
+            "<option/></optiongroup></project>") << "selection"
+                                                       << "5";
+        QTest::newRow("option keeps ordinary kinds only") << QByteArray(
+            "<project><optiongroup><option/><option><system/><mixer2/><optiongroup/><mixer2/></option>"
+            "</optiongroup></project>") << "option1.mixers"
+                                                          << "2";
         QTest::newRow("broken after the root: what was read stays")
-            << QByteArray("<project><mixer2 name=\"A\"/><mixer2 name=\"B\"><user_parameters><scalar1>2</sc")
-            << "names" << "A,B";
+            << QByteArray("<project><mixer2 name=\"A\"/><mixer2 name=\"B\"><user_parameters><scalar1>2</sc") << "names"
+            << "A,B";
         QTest::newRow("mismatched tag ends reading there")
-            << QByteArray("<project><mixer2 name=\"A\"></mixer3><mixer2 name=\"B\"/></project>") << "names" << "A";
+            << QByteArray("<project><mixer2 name=\"A\"></mixer3><mixer2 name=\"B\"/></project>") << "names"
+            << "A";
         QTest::newRow("broken inside a stage: the begun stage stays with its biquad")
             << QByteArray("<project><filterbank><filter><user_parameters><freq>80</freq><level>&bogus;</level>")
-            << "bank0.stage0.biquad" << "1";
+            << "bank0.stage0.biquad"
+            << "1";
         QTest::newRow("reserved characters in a name")
             << QByteArray("<project><mixer2 name=\"a&amp;b&lt;&quot;c&quot;&gt;\"/></project>") << "names"
             << "a&b<\"c\">";
@@ -435,8 +466,9 @@ private slots:
 
     void givenFlagsAreWrittenBack()
     {
-        const QByteArray doc = "<project><filterbank name=\"B\" types=\"\" dBmax=\"12\"><filter fmin=\"15\">"
-                               "</filter><filter/></filterbank></project>";
+        const QByteArray doc =
+            "<project><filterbank name=\"B\" types=\"\" dBmax=\"12\"><filter fmin=\"15\">"
+            "</filter><filter/></filterbank></project>";
         auto model = readDesign(doc);
         QVERIFY(model);
         const QString xml = model->toXml();
@@ -450,11 +482,12 @@ private slots:
     void overlayReplacesOptionsOnly()
     {
         const QByteArray kx20 = resourceText(QStringLiteral(":/qrc_resources/tamsu-kx20-default-config-1.3.pf3"));
-        const QByteArray user = "<project><system><model>Unassigned</model><config_version>1.10</config_version>"
-                                "<user_parameters><auto_timeout_seconds>600</auto_timeout_seconds></user_parameters>"
-                                "</system><mixer2 name=\"M1\"/>"
-                                "<optiongroup><user_parameters><selection>1</selection></user_parameters>"
-                                "<option><mixer2 name=\"OLD\"/></option><option/><option/></optiongroup></project>";
+        const QByteArray user =
+            "<project><system><model>Unassigned</model><config_version>1.10</config_version>"
+            "<user_parameters><auto_timeout_seconds>600</auto_timeout_seconds></user_parameters>"
+            "</system><mixer2 name=\"M1\"/>"
+            "<optiongroup><user_parameters><selection>1</selection></user_parameters>"
+            "<option><mixer2 name=\"OLD\"/></option><option/><option/></optiongroup></project>";
         auto model = readDesign(user);
         QVERIFY(model);
         OptionOverlayReader overlay;
@@ -468,7 +501,8 @@ private slots:
         QCOMPARE(model->optiongroup()->optionCount(), 2);
         // Option 1 of the default design: its SBOXEQ starts with PEQ 55 Hz.
         ElemOption *selected = model->optiongroup()->selectedOption();
-        auto *box = elemAt<ElemFilterBank>(selected->filterbanks(), selected->filterbanks()->indexOfName(QStringLiteral("SBOXEQ")));
+        auto *box = elemAt<ElemFilterBank>(selected->filterbanks(),
+                                           selected->filterbanks()->indexOfName(QStringLiteral("SBOXEQ")));
         QVERIFY(box);
         QCOMPARE(box->filterAt(0)->freq(), 55.0);
         QVERIFY(box->filterAt(0)->biquad());
@@ -478,8 +512,10 @@ private slots:
     {
         QTest::addColumn<QByteArray>("overlay");
         QTest::addColumn<int>("options");
-        QTest::newRow("no optiongroup leaves the options") << QByteArray("<project><system><model>X</model></system></project>") << 3;
-        QTest::newRow("optiongroup without option empties them") << QByteArray("<project><optiongroup/></project>") << 0;
+        QTest::newRow("no optiongroup leaves the options")
+            << QByteArray("<project><system><model>X</model></system></project>") << 3;
+        QTest::newRow("optiongroup without option empties them")
+            << QByteArray("<project><optiongroup/></project>") << 0;
         QTest::newRow("ordinary elements of the overlay are ignored")
             << QByteArray("<project><mixer2 name=\"N\"/><optiongroup><option/></optiongroup></project>") << 1;
     }
@@ -487,7 +523,8 @@ private slots:
     {
         QFETCH(QByteArray, overlay);
         QFETCH(int, options);
-        auto model = readDesign("<project><mixer2 name=\"M1\"/><optiongroup><option/><option/><option/></optiongroup></project>");
+        auto model = readDesign(
+            "<project><mixer2 name=\"M1\"/><optiongroup><option/><option/><option/></optiongroup></project>");
         OptionOverlayReader reader;
         QVERIFY(reader.read(overlay, model.get()));
         QCOMPARE(model->optiongroup()->optionCount(), options);

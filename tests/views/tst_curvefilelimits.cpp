@@ -82,33 +82,32 @@ void TestCurveFileLimits::boundedMemory_data()
     const qint64 small = 1 * mb;
 
     QTest::newRow("one 48 MB line of digits, never ended")
-        << Generator([](qint64, QByteArray *c) { c->fill('7'); }) << 48 * mb << true << CurveFileParser::TooFewPoints << 0
-        << small;
-    QTest::newRow("48 MB of NUL bytes")
-        << Generator([](qint64, QByteArray *c) { c->fill('\0'); }) << 48 * mb << true << CurveFileParser::TooFewPoints << 0
-        << small;
-    QTest::newRow("two points, then 48 MB of random bytes")
-        << Generator([](qint64 index, QByteArray *c) {
-               QRandomGenerator random(quint32(index) + 1);
-               random.fillRange(reinterpret_cast<quint32 *>(c->data()), c->size() / 4);
-               if (index == 0)
-                   c->replace(0, 12, "\n20 0\n50 -1\n");
-           })
-        << 48 * mb << false << CurveFileParser::NoFailure << 0 << small;
+        << Generator([](qint64, QByteArray *c) { c->fill('7'); }) << 48 * mb << true << CurveFileParser::TooFewPoints
+        << 0 << small;
+    QTest::newRow("48 MB of NUL bytes") << Generator([](qint64, QByteArray *c) { c->fill('\0'); }) << 48 * mb << true
+                                        << CurveFileParser::TooFewPoints << 0 << small;
+    QTest::newRow("two points, then 48 MB of random bytes") << Generator([](qint64 index, QByteArray *c) {
+        QRandomGenerator random(quint32(index) + 1);
+        random.fillRange(reinterpret_cast<quint32 *>(c->data()), c->size() / 4);
+        if (index == 0)
+            c->replace(0, 12, "\n20 0\n50 -1\n");
+    }) << 48 * mb << false << CurveFileParser::NoFailure << 0
+                                                            << small;
     QTest::newRow("ten million lines of text") << Generator([](qint64, QByteArray *c) {
         for (int i = 0; i < c->size(); i += 2) {
             (*c)[i] = 'x';
             (*c)[i + 1] = '\n';
         }
-    }) << 20 * mb << true << CurveFileParser::TooFewPoints << 0 << small;
+    }) << 20 * mb << true << CurveFileParser::TooFewPoints
+                                               << 0 << small;
     QTest::newRow("lines of the longest digit-comma runs, 24 MB") << Generator([](qint64 index, QByteArray *c) {
         static const QByteArray line = commaRunLine();
         for (int i = 0; i < c->size(); ++i)
             (*c)[i] = line.at(int((index * ChunkBytes + i) % line.size()));
     }) << 24 * mb << true << CurveFileParser::TooFewPoints << 0 << small;
-    QTest::newRow("CR and quote runs, 32 MB") << Generator([](qint64 index, QByteArray *c) {
-        c->fill(index % 2 ? '\r' : '"');
-    }) << 32 * mb << true << CurveFileParser::TooFewPoints << 0 << small;
+    QTest::newRow("CR and quote runs, 32 MB")
+        << Generator([](qint64 index, QByteArray *c) { c->fill(index % 2 ? '\r' : '"'); }) << 32 * mb << true
+        << CurveFileParser::TooFewPoints << 0 << small;
 
     // Points: the two lists of doubles are what may grow, up to the point
     // limit (2 x 8 MB), with the slack of the lists' growth.
@@ -123,8 +122,8 @@ void TestCurveFileLimits::boundedMemory_data()
             (*c)[i] = column < 8 ? char('0' + frequency / scale[column] % 10) : " 0\n"[column - 8];
         }
     };
-    QTest::newRow("three million points") << points << 33 * mb << true << CurveFileParser::TooManyPoints
-                                          << CurveFileParser::MaxPoints << 48 * mb;
+    QTest::newRow("three million points")
+        << points << 33 * mb << true << CurveFileParser::TooManyPoints << CurveFileParser::MaxPoints << 48 * mb;
 }
 
 // The parser is fed until it refuses or the input ends; its heap is measured

@@ -38,7 +38,7 @@ bool isSensibleReading(const QRegExp &match)
     if (match.cap(9).isEmpty())
         return true;
     return number.exactMatch(match.cap(9))
-           && match.cap(4).contains(QLatin1Char(',')) == match.cap(8).contains(QLatin1Char(','));
+        && match.cap(4).contains(QLatin1Char(',')) == match.cap(8).contains(QLatin1Char(','));
 }
 
 // A number as exports write them, or now and then with commas and digits in
@@ -124,8 +124,7 @@ bool naiveReading(const QByteArray &line, double *freq, double *level)
                     continue;
                 bool rest = separatorKind(line.mid(e2)) >= 0;
                 for (int s2 = e2 + 1; !rest && s2 < last; ++s2) {
-                    rest = separatorKind(line.mid(e2, s2 - e2)) == kind
-                           && isSensibleNumber(line.mid(s2, last - s2));
+                    rest = separatorKind(line.mid(e2, s2 - e2)) == kind && isSensibleNumber(line.mid(s2, last - s2));
                 }
                 if (rest && std::make_tuple(e1, s1, e2) > std::make_tuple(bestE1, bestS1, bestE2)) {
                     bestE1 = e1;
@@ -188,33 +187,30 @@ void TestCurveFileParser::sampleFiles_data()
     QTest::newRow("exponents") << "exponent.txt" << ok << Points{1200, 2000, 3000} << Points{-3, -4.5, -0.6};
     QTest::newRow("unterminated last line counts") << "last-line-unterminated.txt" << ok << basicF << basicL;
 
-    QTest::newRow("'* ' header, space") << "star-header-space.txt" << ok
-                                        << Points{20.0, 20.292, 20.588, 20.889}
+    QTest::newRow("'* ' header, space") << "star-header-space.txt" << ok << Points{20.0, 20.292, 20.588, 20.889}
                                         << Points{103.298, 103.412, 103.507, 103.581};
-    QTest::newRow("'* ' header, tab, CR LF") << "star-header-tab-crlf.txt" << ok << Points{20, 40, 80}
-                                             << Points{88.125, 91.06, 93.402};
-    QTest::newRow("'* ' header, comma and space") << "star-header-comma-space.txt" << ok
-                                                  << Points{20, 21, 22} << Points{103.298, 103.612, 103.79};
-    QTest::newRow("'* ' header, no phase") << "star-header-no-phase.txt" << ok << Points{20, 25, 31.25}
-                                           << Points{103.298, 104.01, 104.775};
-    QTest::newRow("'* ' header, zero phase") << "star-header-zero-phase.txt" << ok << Points{10, 100, 1000}
-                                             << Points{6, 3, 0};
-    QTest::newRow("older comma-delimited export") << "older-comma-delimited.txt" << ok
-                                                  << Points{20, 25, 31.5, 40} << Points{65.01, 66.4, 67.12, 66.85};
+    QTest::newRow("'* ' header, tab, CR LF")
+        << "star-header-tab-crlf.txt" << ok << Points{20, 40, 80} << Points{88.125, 91.06, 93.402};
+    QTest::newRow("'* ' header, comma and space")
+        << "star-header-comma-space.txt" << ok << Points{20, 21, 22} << Points{103.298, 103.612, 103.79};
+    QTest::newRow("'* ' header, no phase")
+        << "star-header-no-phase.txt" << ok << Points{20, 25, 31.25} << Points{103.298, 104.01, 104.775};
+    QTest::newRow("'* ' header, zero phase")
+        << "star-header-zero-phase.txt" << ok << Points{10, 100, 1000} << Points{6, 3, 0};
+    QTest::newRow("older comma-delimited export")
+        << "older-comma-delimited.txt" << ok << Points{20, 25, 31.5, 40} << Points{65.01, 66.4, 67.12, 66.85};
     QTest::newRow("FRD") << "driver.frd" << ok << Points{10, 12.5, 16, 20} << Points{72.31, 75.8, 79.02, 81.66};
     QTest::newRow("';', decimal point") << "semicolon-point.csv" << ok << Points{20, 40.5, 1000.25}
                                         << Points{85.3, 86.1, 90};
-    QTest::newRow("';', decimal comma, byte order mark") << "semicolon-decimal-comma.csv" << ok
-                                                          << Points{20, 40.5, 1000} << Points{85.3, 86.1, 90};
+    QTest::newRow("';', decimal comma, byte order mark")
+        << "semicolon-decimal-comma.csv" << ok << Points{20, 40.5, 1000} << Points{85.3, 86.1, 90};
 
-    QTest::newRow("rising then falling") << "rising-and-falling.txt" << CurveFileParser::NotMonotonic
-                                         << Points{20, 100} << Points{0, -3};
-    QTest::newRow("single point") << "single-point.txt" << CurveFileParser::TooFewPoints << Points{20}
-                                  << Points{0};
-    QTest::newRow("level -600 dB") << "level-below-range.txt" << CurveFileParser::OutOfRange << Points{20}
-                                   << Points{0};
-    QTest::newRow("frequency above 50 kHz") << "frequency-above-range.txt" << CurveFileParser::OutOfRange
-                                            << Points{20, 50000} << Points{0, -1};
+    QTest::newRow("rising then falling") << "rising-and-falling.txt" << CurveFileParser::NotMonotonic << Points{20, 100}
+                                         << Points{0, -3};
+    QTest::newRow("single point") << "single-point.txt" << CurveFileParser::TooFewPoints << Points{20} << Points{0};
+    QTest::newRow("level -600 dB") << "level-below-range.txt" << CurveFileParser::OutOfRange << Points{20} << Points{0};
+    QTest::newRow("frequency above 50 kHz")
+        << "frequency-above-range.txt" << CurveFileParser::OutOfRange << Points{20, 50000} << Points{0, -1};
     QTest::newRow("no data") << "no-data.txt" << CurveFileParser::TooFewPoints << Points{} << Points{};
     // "20,," is no point at 0 dB: an empty cell is not a number.
     QTest::newRow("empty level cells") << "empty-level-cells.csv" << CurveFileParser::TooFewPoints << Points{}
@@ -260,11 +256,15 @@ void TestCurveFileParser::sampleFiles()
 void TestCurveFileParser::byteOrderMarkOnlyAtTheStart()
 {
     CurveFileParser parser;
-    QVERIFY(parser.parse("\xEF\xBB\xBF" "20 0\n50 -1\n"));
+    QVERIFY(
+        parser.parse("\xEF\xBB\xBF"
+                     "20 0\n50 -1\n"));
     QCOMPARE(parser.frequencies(), (Points{20, 50}));
 
     // Elsewhere the bytes are text and spoil their line.
-    QVERIFY(parser.parse("20 0\n\xEF\xBB\xBF" "30 0\n50 -1\n"));
+    QVERIFY(
+        parser.parse("20 0\n\xEF\xBB\xBF"
+                     "30 0\n50 -1\n"));
     QCOMPARE(parser.frequencies(), (Points{20, 50}));
 
     // A start that only looks like one is kept as text.
@@ -293,8 +293,8 @@ void TestCurveFileParser::lines_data()
     QTest::newRow("comma-separated integers") << QByteArray("20,85,12\n") << true << 20.0 << 85.0;
     QTest::newRow("lone comma separator") << QByteArray("20 , 5\n") << true << 20.0 << 5.0;
     QTest::newRow("exponent") << QByteArray("1.2E3 -6e-1\n") << true << 1200.0 << -0.6;
-    QTest::newRow("overflow reads as infinity") << QByteArray("1e999 0\n") << true
-                                               << std::numeric_limits<double>::infinity() << 0.0;
+    QTest::newRow("overflow reads as infinity")
+        << QByteArray("1e999 0\n") << true << std::numeric_limits<double>::infinity() << 0.0;
     QTest::newRow("';' decimal comma") << QByteArray("20,5;85,3\n") << true << 20.5 << 85.3;
     QTest::newRow("';' decimal point, thousands") << QByteArray("1,000.5 ; 85\n") << true << 1000.5 << 85.0;
     QTest::newRow("';' third column and trailing ';'") << QByteArray("20;85;-1;\n") << true << 20.0 << 85.0;
@@ -443,7 +443,7 @@ void TestCurveFileParser::importsEveryPointOfALinearExport()
     const int count = 96000;
     for (int i = 1; i <= count; ++i) {
         content += QByteArray::number(i * 0.25, 'f', 6) + ' ' + QByteArray::number(-(i % 97) * 0.5, 'f', 3)
-                   + " 0.0000\r\n";
+            + " 0.0000\r\n";
     }
     CurveFileParser parser;
     QVERIFY(parser.parse(content));
@@ -506,8 +506,8 @@ void TestCurveFileParser::stopsAtTheFirstCertainRefusal()
 {
     CurveFileParser parser;
     QVERIFY(parser.feed("20 0\n100 -3\n"));
-    QVERIFY(!parser.feed("50 -1\n"));            // falls after rising
-    QVERIFY(!parser.feed("200 0\n300 0\n"));     // ignored from now on
+    QVERIFY(!parser.feed("50 -1\n"));        // falls after rising
+    QVERIFY(!parser.feed("200 0\n300 0\n")); // ignored from now on
     QCOMPARE(parser.frequencies(), (Points{20, 100}));
     QVERIFY(!parser.finish());
     QCOMPARE(parser.failure(), CurveFileParser::NotMonotonic);

@@ -60,8 +60,7 @@ private:
 
     ElemFilterBank *bank(const char *name, int option = -1) const
     {
-        ElemGroup *g = option < 0 ? m_design->filterbanks()
-                                  : m_design->optiongroup()->optionAt(option)->filterbanks();
+        ElemGroup *g = option < 0 ? m_design->filterbanks() : m_design->optiongroup()->optionAt(option)->filterbanks();
         return static_cast<ElemFilterBank *>(g->at(g->indexOfName(QLatin1String(name))));
     }
 
@@ -134,9 +133,8 @@ private slots:
             << "SUEQ" << -1 << int(TSHLF) << QStringList{"FLAT", "BSHLF", "TSHLF", "PEQ"} << "TSHLF";
         QTest::newRow("post-limiter bank")
             << "POSTLIMFLT" << 0 << int(LPF2) << QStringList{"FLAT", "LPF1", "LPF2"} << "LPF2";
-        QTest::newRow("box EQ bank")
-            << "SBOXEQ" << 1 << int(INVERT) << QStringList{"FLAT", "INVERT", "HPF1", "HPF2", "BSHLF", "PEQ"}
-            << "INVERT";
+        QTest::newRow("box EQ bank") << "SBOXEQ" << 1 << int(INVERT)
+                                     << QStringList{"FLAT", "INVERT", "HPF1", "HPF2", "BSHLF", "PEQ"} << "INVERT";
         QTest::newRow("code 12 matches nothing, selection stays")
             << "SUEQ" << -1 << int(BPASS) << QStringList{"FLAT", "BSHLF", "TSHLF", "PEQ"} << "FLAT";
     }
@@ -182,9 +180,11 @@ private slots:
         QTest::newRow("TSHLF 5 kHz to PEQ gets Q 4") << int(TSHLF) << 5000.0 << int(PEQ) << 5000.0 << 4.0 << 3;
         QTest::newRow("BSHLF 19 kHz to TSHLF stays") << int(BSHLF) << 19000.0 << int(TSHLF) << 19000.0 << 0.71 << 3;
         QTest::newRow("BSHLF above 20 kHz to PEQ is centred") << int(BSHLF) << 20500.0 << int(PEQ) << 630.0 << 4.0 << 4;
-        QTest::newRow("re-selecting the current type writes nothing") << int(PEQ) << 30.0 << int(PEQ) << 30.0 << 2.0 << 0;
+        QTest::newRow("re-selecting the current type writes nothing")
+            << int(PEQ) << 30.0 << int(PEQ) << 30.0 << 2.0 << 0;
         // A flat stage shows no frequency, which reads as 0 Hz.
-        QTest::newRow("PEQ to FLAT centres the hidden frequency") << int(PEQ) << 1000.0 << int(FLAT) << 630.0 << 0.71 << 4;
+        QTest::newRow("PEQ to FLAT centres the hidden frequency")
+            << int(PEQ) << 1000.0 << int(FLAT) << 630.0 << 0.71 << 4;
     }
     void typeChange()
     {
@@ -249,14 +249,17 @@ private slots:
 
         const int F = AppModel::FreqColumn, L = AppModel::LevelColumn, Q = AppModel::QColumn,
                   B = AppModel::BandwidthColumn;
-        QTest::newRow("freq at 1000 Hz steps 122 Hz") << int(PEQ) << 1000.0 << F << 20.0 << 20000.0 << 1000 * (1.122 - 1.0) << 0;
+        QTest::newRow("freq at 1000 Hz steps 122 Hz")
+            << int(PEQ) << 1000.0 << F << 20.0 << 20000.0 << 1000 * (1.122 - 1.0) << 0;
         QTest::newRow("freq at 5 Hz steps 1 Hz") << int(PEQ) << 5.0 << F << 20.0 << 20000.0 << 1.0 << 0;
         QTest::newRow("freq at 8.2 Hz steps just over 1 Hz") << int(PEQ) << 8.2 << F << 20.0 << 20000.0 << 1.0 << 0;
         QTest::newRow("level") << int(PEQ) << 1000.0 << L << -24.0 << 24.0 << 1.0 << 2;
         QTest::newRow("PEQ Q") << int(PEQ) << 1000.0 << Q << 0.1 << 150.0 << 0.5 << 2;
         QTest::newRow("LPF2 Q") << int(LPF2) << 1000.0 << Q << 0.1 << 2.6 << 0.1 << 2;
-        QTest::newRow("PEQ bandwidth") << int(PEQ) << 1000.0 << B << twoDecimals(qToBandwidth(150)) << twoDecimals(qToBandwidth(0.1)) << 0.1 << 2;
-        QTest::newRow("HPF2 bandwidth") << int(HPF2) << 1000.0 << B << twoDecimals(qToBandwidth(2.6)) << twoDecimals(qToBandwidth(0.1)) << 0.1 << 2;
+        QTest::newRow("PEQ bandwidth") << int(PEQ) << 1000.0 << B << twoDecimals(qToBandwidth(150))
+                                       << twoDecimals(qToBandwidth(0.1)) << 0.1 << 2;
+        QTest::newRow("HPF2 bandwidth") << int(HPF2) << 1000.0 << B << twoDecimals(qToBandwidth(2.6))
+                                        << twoDecimals(qToBandwidth(0.1)) << 0.1 << 2;
     }
     void spinBoxRanges()
     {
@@ -315,8 +318,10 @@ private slots:
         QTest::newRow("freq") << int(AppModel::FreqColumn) << "250" << 250.0 << 0.0 << 10.0 << 1;
         QTest::newRow("level") << int(AppModel::LevelColumn) << "-4.5" << 50.0 << -4.5 << 10.0 << 1;
         QTest::newRow("q") << int(AppModel::QColumn) << "3.3" << 50.0 << 0.0 << 3.3 << 1;
-        QTest::newRow("bandwidth 1 octave") << int(AppModel::BandwidthColumn) << "1" << 50.0 << 0.0 << std::sqrt(2.0) << 1;
-        QTest::newRow("text beyond the range is not taken") << int(AppModel::QColumn) << "400" << 50.0 << 0.0 << 10.0 << 0;
+        QTest::newRow("bandwidth 1 octave")
+            << int(AppModel::BandwidthColumn) << "1" << 50.0 << 0.0 << std::sqrt(2.0) << 1;
+        QTest::newRow("text beyond the range is not taken")
+            << int(AppModel::QColumn) << "400" << 50.0 << 0.0 << 10.0 << 0;
     }
     void spinBoxWritesTypedValue()
     {

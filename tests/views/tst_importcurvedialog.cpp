@@ -73,8 +73,8 @@ public:
     explicit DialogDriver(ImportCurveDialog *dialog) : m_dialog(dialog)
     {
         QObject::connect(dialog, &ImportCurveDialog::curveImported, dialog,
-                         [this](QString curveType, QString channel, const double *freqArray,
-                                const double *levelArray, int npts, QColor c) {
+                         [this](QString curveType, QString channel, const double *freqArray, const double *levelArray,
+                                int npts, QColor c) {
                              Import import;
                              import.curveType = curveType;
                              import.channel = channel;
@@ -118,8 +118,9 @@ private:
     ImportCurveDialog *m_dialog;
 };
 
-const char *const InvalidText = "There was a problem with the specified file. Please make sure file is correct "
-                                "format and all data is in range. Nothing imported.";
+const char *const InvalidText =
+    "There was a problem with the specified file. Please make sure file is correct "
+    "format and all data is in range. Nothing imported.";
 
 } // namespace
 
@@ -150,11 +151,11 @@ void TestImportCurveDialog::form()
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Import Curve..."));
     QCOMPARE(dialog.size(), QSize(584, 330));
 
-    const QMetaMethod signal = dialog.metaObject()->method(dialog.metaObject()->indexOfSignal(
-        "curveImported(QString,QString,const double*,const double*,int,QColor)"));
+    const QMetaMethod signal = dialog.metaObject()->method(
+        dialog.metaObject()->indexOfSignal("curveImported(QString,QString,const double*,const double*,int,QColor)"));
     QVERIFY(signal.isValid());
-    QCOMPARE(signal.parameterNames(), (QList<QByteArray>{"curveType", "channel", "freqArray", "levelArray",
-                                                         "npts", "c"}));
+    QCOMPARE(signal.parameterNames(),
+             (QList<QByteArray>{"curveType", "channel", "freqArray", "levelArray", "npts", "c"}));
     for (const char *slot : {"browsePressed()", "okPressed()", "cancelPressed()"})
         QVERIFY2(dialog.metaObject()->indexOfSlot(slot) >= 0, slot);
 
@@ -203,16 +204,16 @@ void TestImportCurveDialog::importHandsOverThePoints_data()
     QTest::addColumn<Points>("freqs");
     QTest::addColumn<Points>("levels");
 
-    QTest::newRow("target, subwoofer") << "basic-lf.txt" << 0 << 0 << "Target" << "Subwoofer"
-                                       << Points{20, 50, 100} << Points{0, -1.5, -3};
-    QTest::newRow("measured, left, CR LF") << "basic-crlf.txt" << 1 << 1 << "Sweep" << "Left"
-                                           << Points{20, 50, 100} << Points{0, -1.5, -3};
-    QTest::newRow("target, right, '* ' header export") << "star-header-tab-crlf.txt" << 0 << 2 << "Target"
-                                                       << "Right" << Points{20, 40, 80}
-                                                       << Points{88.125, 91.06, 93.402};
+    QTest::newRow("target, subwoofer") << "basic-lf.txt" << 0 << 0 << "Target"
+                                       << "Subwoofer" << Points{20, 50, 100} << Points{0, -1.5, -3};
+    QTest::newRow("measured, left, CR LF") << "basic-crlf.txt" << 1 << 1 << "Sweep"
+                                           << "Left" << Points{20, 50, 100} << Points{0, -1.5, -3};
+    QTest::newRow("target, right, '* ' header export")
+        << "star-header-tab-crlf.txt" << 0 << 2 << "Target"
+        << "Right" << Points{20, 40, 80} << Points{88.125, 91.06, 93.402};
     // Descending data goes out in file order; the receiver sorts it out.
-    QTest::newRow("measured, full range, descending") << "descending.txt" << 1 << 3 << "Sweep" << "Full Range"
-                                                      << Points{100, 50, 20} << Points{-3, -1.5, 0};
+    QTest::newRow("measured, full range, descending") << "descending.txt" << 1 << 3 << "Sweep"
+                                                      << "Full Range" << Points{100, 50, 20} << Points{-3, -1.5, 0};
 }
 
 void TestImportCurveDialog::importHandsOverThePoints()

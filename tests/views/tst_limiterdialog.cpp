@@ -182,7 +182,8 @@ void TestLimiterDialog::opensOnTheBuiltInDesign()
     QCOMPARE(lowThresh->value(), low->threshold());
     QCOMPARE(child<QDoubleSpinBox>(dialog, "slimLRatioDSB")->value(), low->ratio());
     QCOMPARE(child<QDoubleSpinBox>(dialog, "slimLDecayDSB")->value(), low->decayTime());
-    QCOMPARE(child<QDoubleSpinBox>(dialog, "slimHThreshDSB")->value(), limiter(m_design.get(), 0, "SLIMH")->threshold());
+    QCOMPARE(child<QDoubleSpinBox>(dialog, "slimHThreshDSB")->value(),
+             limiter(m_design.get(), 0, "SLIMH")->threshold());
     QCOMPARE(child<QDoubleSpinBox>(dialog, "hrdlimThresh")->value(), hard->threshold());
     QCOMPARE(child<QCheckBox>(dialog, "hrdlimEnable")->isChecked(), hard->enable());
     QCOMPARE(lowThresh->minimum(), -50.0);
@@ -254,7 +255,7 @@ void TestLimiterDialog::editReachesTheElement()
 
     // The transfer curve follows: slope 1 below -20 dB, 1/ratio above.
     const LimiterPlotWidget *lim = dialog->limiterPlot();
-    QCOMPARE(lim->curveLevels(0)[200], lim->inputLevels()[200]); // -40 dB
+    QCOMPARE(lim->curveLevels(0)[200], lim->inputLevels()[200]);                 // -40 dB
     QVERIFY(std::abs(lim->curveLevels(0)[800] - (-20.0 + 10.0 / ratio)) < 1e-9); // -10 dB in
 
     // The ratio field writes the ratio.
@@ -418,9 +419,9 @@ void TestLimiterDialog::closingReleasesTheDialog()
     QCOMPARE(m_window->children().size(), childrenBefore);
 
     // The model no longer reaches a closed dialog.
-    QVERIFY(m_model->setData(m_model->index(0, AppModel::FreqColumn,
-                                            m_model->indexOfElem(bank(m_design.get(), 0, "SLIMLPF"))),
-                             300.0, Qt::EditRole));
+    QVERIFY(m_model->setData(
+        m_model->index(0, AppModel::FreqColumn, m_model->indexOfElem(bank(m_design.get(), 0, "SLIMLPF"))), 300.0,
+        Qt::EditRole));
 }
 
 void TestLimiterDialog::modelResetClosesTheDialog()

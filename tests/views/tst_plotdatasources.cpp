@@ -140,8 +140,9 @@ void TestPlotDataSources::importGrid()
     QVERIFY(std::abs(ImportedCurve::LogGridRatio - std::log(ImportedCurve::GridRatio)) < 1e-18);
     // Equal ratios between neighbours: a logarithmic grid.
     for (int k : {1, 500, 1999})
-        QVERIFY(std::abs(ImportedCurve::gridFrequency(k) / ImportedCurve::gridFrequency(k - 1)
-                         - ImportedCurve::GridRatio) < 1e-12);
+        QVERIFY(
+            std::abs(ImportedCurve::gridFrequency(k) / ImportedCurve::gridFrequency(k - 1) - ImportedCurve::GridRatio)
+            < 1e-12);
 }
 
 void TestPlotDataSources::freshTargetIsFlat()

@@ -262,8 +262,7 @@ void TestPlotWidget::autoScaleRanges_data()
     QTest::newRow("-32..48 gives -35..50") << -32.0 << 48.0 << -35.0 << 50.0;
     QTest::newRow("-20..20 exact steps") << -20.0 << 20.0 << -20.0 << 20.0;
     QTest::newRow("-16..16 rounds outward") << -16.0 << 16.0 << -20.0 << 20.0;
-    QTest::newRow("muted stage, minus infinity") << -std::numeric_limits<double>::infinity() << 3.0 << -60.0
-                                                 << 15.0;
+    QTest::newRow("muted stage, minus infinity") << -std::numeric_limits<double>::infinity() << 3.0 << -60.0 << 15.0;
 }
 
 void TestPlotWidget::autoScaleRanges()
@@ -651,7 +650,7 @@ void TestPlotWidget::limiterPlot()
     QCOMPARE(plot.curve(0)->pen().color(), QColor(Qt::magenta));
     QCOMPARE(plot.curve(1)->pen().color(), QColor(Qt::yellow));
     // Slope 1 up to the threshold, 1/ratio above it.
-    QCOMPARE(plot.curveLevels(0)[200], plot.inputLevels()[200]); // -40 dB
+    QCOMPARE(plot.curveLevels(0)[200], plot.inputLevels()[200]);                         // -40 dB
     QVERIFY(std::abs(plot.curveLevels(0)[800] - (-20.0 + (-10.0 + 20.0) / 4.0)) < 1e-9); // -10 dB in
 
     low.setThreshold(LiveSlot, -30.0);
