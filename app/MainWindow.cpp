@@ -57,25 +57,11 @@ QIcon resourceIcon(const char *name)
     return QIcon(QStringLiteral(":/qrc_resources/") + QLatin1String(name));
 }
 
-// The live frames of a container's elements in the order the amplifier takes
-// them: crossovers, two-way selectors, volumes, every filter of every bank,
-// delays, polarity switches, limiters, mutes (mixers and multipliers have
-// no live frames).
-QVector<SmbusFrame> containerFrames(const ElemContainer &c)
-{
-    QVector<SmbusFrame> frames;
-    for (const ElemGroup *group : {c.crossovers(), c.mux2ways(), c.volumectrls(), c.filterbanks(), c.delays(),
-                                   c.polarityswitches(), c.limiters(), c.mutectrls()}) {
-        for (int i = 0; i < group->count(); ++i)
-            frames += DspEncoding::liveFrames(group->at(i));
-    }
-    return frames;
-}
-
 } // namespace
 
 MainWindow::MainWindow(bool developerMode, QWidget *parent)
-    : QMainWindow(parent), m_ui(std::make_unique<Ui::MainWindow>()), m_developerMode(developerMode)
+    : QMainWindow(parent), m_ui(std::make_unique<Ui::MainWindow>()), m_developerMode(developerMode),
+      m_session(std::make_unique<DesignSession>(developerMode))
 {
     initUiResources();
 
@@ -84,7 +70,6 @@ MainWindow::MainWindow(bool developerMode, QWidget *parent)
     m_messageBox->setWindowTitle(QLatin1String(WindowTitle));
 
     setWindowTitle(QLatin1String(WindowTitle));
-    m_supportedConfigVersion = DesignLoader::SupportedConfigVersion;
 
     if (!m_developerMode)
         m_ui->tabWidget->removeTab(BoxEqTabIndex);
@@ -100,7 +85,6 @@ MainWindow::MainWindow(bool developerMode, QWidget *parent)
     createToolBar();
 
     assembleForm();
-    m_loadingFromDevice = false;
 
     m_curveRetention = RebuildAllCurves;
     loadConfigurationFromDisk(true);
@@ -301,7 +285,6 @@ void MainWindow::assembleForm()
     connect(m_appModel, &AppModel::optiongroupChanged, this, &MainWindow::optiongroupChanged);
 
     connect(m_ui->subLimiter, &QPushButton::clicked, this, &MainWindow::openLimiterDialog);
-    m_deviceConfigXml.clear();
 
     connect(m_ui->plotFMin, qOverload<int>(&QSpinBox::valueChanged), this, &MainWindow::plotFMinChanged);
     connect(m_ui->plotFMax, qOverload<int>(&QSpinBox::valueChanged), this, &MainWindow::plotFMaxChanged);
@@ -396,32 +379,28 @@ void MainWindow::showConnectionState(bool connected)
         m_indicator->setActionsConnected(true);
         return;
     }
-    m_link.disconnect();
+    m_session->disconnect();
     m_indicator->setLook(ConnectionIndicator::Look::ReadFailed);
     m_indicator->setActionsConnected(false);
 }
 
 void MainWindow::connectToDevice()
 {
-    // The bypass selectors are those of the design shown; before any design
-    // loaded there are none to set.
-    const ElemModel none;
-    const AmplifierLink::Result r = m_link.connectToDevice(m_model ? *m_model : none);
-    if (r.status == AmplifierLink::Status::ConnectionLost) {
+    const DesignSession::Result r = m_session->connectToAmplifier();
+    if (r.connectionLost) {
         showCommError();
         return;
     }
-    if (!r.ok()) {
+    if (!r.ok) {
         // Two or more bridges come without a message: which one is meant cannot be told.
         showMessages(r.messages);
         return;
     }
 
-    m_indicator->setLook(ConnectionIndicator::Look::Identified, m_link.modelLabel());
+    m_indicator->setLook(ConnectionIndicator::Look::Identified, link().modelLabel());
 
     auto *dialog = new ConnectionDialog(this);
     dialog->setObjectName(QStringLiteral("connectionDialog"));
-    m_loadingFromDevice = false;
     dialog->setModal(true);
     connect(dialog, &ConnectionDialog::pushConfig, this, &MainWindow::saveConfigurationToDevice);
     connect(dialog, &ConnectionDialog::pullConfig, this, &MainWindow::loadConfigurationFromDevice);
@@ -434,30 +413,13 @@ void MainWindow::connectToDevice()
 
 void MainWindow::saveConfigurationToDevice()
 {
-    if (!m_model)
-        return;
-    const AmplifierLink::Result r = m_link.saveConfigurationToDevice(*m_model, m_developerMode);
-    showMessages(r.messages);
-    if (r.ok()) {
-        // The design as saved, with the amplifier model's overlay: applied as
-        // one read from the amplifier, so the model check does not refuse it.
-        m_loadingFromDevice = true;
-        applyConfiguration(r.designText);
-        m_loadingFromDevice = false;
-        // A connection lost while the saved design was written back to the
-        // DSP stays lost: only a live connection is shown as connected.
-        if (isConnected())
-            showConnectionState(true);
-        return;
-    }
-    if (r.linkClosed)
-        showConnectionState(false);
+    presentAmplifierLoad(m_session->saveToAmplifier());
 }
 
 void MainWindow::backgroundProcess()
 {
-    const AmplifierLink::Result r = m_link.superviseConnection();
-    if (r.status == AmplifierLink::Status::BridgeGone || r.status == AmplifierLink::Status::AmplifierOff) {
+    const DesignSession::Result r = m_session->superviseConnection();
+    if (r.linkStatus == AmplifierLink::Status::BridgeGone || r.linkStatus == AmplifierLink::Status::AmplifierOff) {
         showMessages(r.messages);
         disconnectFromDevice();
     }
@@ -467,7 +429,7 @@ void MainWindow::backgroundProcess()
 
 void MainWindow::showCommError()
 {
-    m_link.disconnect();
+    m_session->disconnect();
     m_indicator->setActionsConnected(false);
     showConnectionLostWarning();
     m_indicator->clearText();
@@ -477,7 +439,7 @@ void MainWindow::showCommError()
 void MainWindow::disconnectFromDevice()
 {
     if (isConnected()) {
-        m_link.disconnect();
+        m_session->disconnect();
         m_indicator->setLook(ConnectionIndicator::Look::NotConnected);
     }
     m_indicator->setActionsConnected(false);
@@ -491,7 +453,7 @@ void MainWindow::connectOperationCancelled()
 
 void MainWindow::showFirmwareVersion()
 {
-    showMessage(Messages::firmwareVersionText(m_link.firmwareVersion()));
+    showMessage(Messages::firmwareVersionText(link().firmwareVersion()));
 }
 
 void MainWindow::aboutQt()
@@ -510,21 +472,7 @@ void MainWindow::exitProgram()
 
 void MainWindow::writeElement(const Elem *elem)
 {
-    if (m_link.writeElement(elem) == AmplifierLink::Status::ConnectionLost)
-        showCommError();
-}
-
-void MainWindow::writeFrames(const QVector<SmbusFrame> &frames)
-{
-    if (m_link.writeFrames(frames) == AmplifierLink::Status::ConnectionLost)
-        showCommError();
-}
-
-void MainWindow::pushAllElements()
-{
-    if (!m_model)
-        return;
-    if (m_link.pushAllElements(m_model.get()) == AmplifierLink::Status::ConnectionLost)
+    if (m_session->writeEdit(elem) == AmplifierLink::Status::ConnectionLost)
         showCommError();
 }
 
@@ -532,12 +480,8 @@ void MainWindow::pushAllElements()
 
 void MainWindow::loadConfigurationFromDisk(bool useDefaultConfig)
 {
-    QString path;
-    if (useDefaultConfig)
-        path = isConnected() ? m_link.modelDefaultPath() : QLatin1String(UnassignedDesignPath);
-    else
-        path = chooseFile(FileDialogKind::Open);
-    loadDesignFromPath(path);
+    const QString path = useDefaultConfig ? m_session->defaultDesignPath() : chooseFile(FileDialogKind::Open);
+    presentLoad(m_session->loadFile(path));
 }
 
 void MainWindow::loadConfigurationFromDisk()
@@ -545,44 +489,44 @@ void MainWindow::loadConfigurationFromDisk()
     loadConfigurationFromDisk(false);
 }
 
-void MainWindow::loadDesignFromPath(const QString &path)
-{
-    DesignLoader::Text text = DesignLoader::readDesignText(path);
-    if (text.status != DesignLoader::Status::Ok) {
-        showMessage(text.message);
-        return;
-    }
-    applyConfiguration(text.text);
-}
-
 void MainWindow::applyConfiguration(const QByteArray &text)
 {
-    // Parse into a new design; refuse a settings format newer than ours.
-    DesignLoader::Design parsed = DesignLoader::parseDesign(text);
-    if (!parsed.model) {
-        showMessage(parsed.message);
+    presentLoad(m_session->applyDesignText(text));
+}
+
+void MainWindow::presentLoad(DesignSession::Result r)
+{
+    if (r.designReplaced) {
+        // The tables, curves and controls move to the new design while the
+        // previous one is still alive in r (a message box shown on the way
+        // runs an event loop that repaints them).
+        showDesign();
+        r.previousDesign.reset();
+    }
+    showMessages(r.messages);
+    if (r.connectionLost)
+        showCommError();
+}
+
+void MainWindow::presentAmplifierLoad(DesignSession::Result r)
+{
+    const bool ok = r.ok;
+    const bool linkClosed = r.linkClosed;
+    presentLoad(std::move(r));
+    if (ok) {
+        // A connection lost while the design was written back to the DSP
+        // stays lost: only a live connection is shown as connected.
+        if (isConnected())
+            showConnectionState(true);
         return;
     }
+    if (linkClosed)
+        showConnectionState(false);
+}
 
-    // Fit the design to a connected amplifier, or refuse it.
-    ModelAdaptation::Context context;
-    context.developerMode = m_developerMode;
-    context.loadingFromDevice = m_loadingFromDevice;
-    context.connected = isConnected();
-    context.currentModel = m_model ? m_model->system()->model() : QString();
-    context.overlay = [this](ElemModel *design) { return m_link.overlayModelConfig(design); };
-    const ModelAdaptation::Result adapted = ModelAdaptation::adapt(parsed.model.get(), context);
-    if (!adapted.ok()) {
-        showMessage(adapted.message);
-        return;
-    }
-
-    // Install it. The previous design stays alive until the item model,
-    // tables and curves have moved to the new one (a message box shown on
-    // the way runs an event loop that repaints them).
+void MainWindow::showDesign()
+{
     m_bindings->clear();
-    std::unique_ptr<ElemModel> previous = std::move(m_model);
-    m_model = std::move(parsed.model);
 
     // One redraw for the whole rebuild, at the end.
     if (!m_plot) {
@@ -596,7 +540,7 @@ void MainWindow::applyConfiguration(const QByteArray &text)
         m_curves->beginLoad(m_curveRetention);
     }
 
-    const ElemSystem *system = m_model->system();
+    const ElemSystem *system = design()->system();
     m_daisyChainWidget->setDaisyChainLength(system->daisyChainLength());
     m_daisyChainWidget->setDaisyChainPos(system->daisyChainPos());
     m_daisyChainWidget->refill();
@@ -605,11 +549,7 @@ void MainWindow::applyConfiguration(const QByteArray &text)
     m_curves->rebuildTargets(m_curveRetention);
     m_curves->rebuildMeasured(m_curveRetention);
 
-    // The amplifier runs the new design before the controls show it.
-    if (isConnected())
-        pushAllElements();
-
-    m_appModel->setRoot(m_model.get());
+    m_appModel->setRoot(design());
     showEqTablesAndCurves();
     bindControls();
 
@@ -627,7 +567,7 @@ void MainWindow::applyConfiguration(const QByteArray &text)
 
 void MainWindow::showEqTablesAndCurves()
 {
-    const ElemModel &design = *m_model;
+    const ElemModel &design = *this->design();
     m_subCurveBanks.clear();
     m_leftCurveBanks.clear();
     m_rightCurveBanks.clear();
@@ -655,7 +595,7 @@ void MainWindow::showEqTablesAndCurves()
 
 void MainWindow::bindControls()
 {
-    m_bindings->bind(m_appModel, m_model.get());
+    m_bindings->bind(m_appModel, design());
     if (m_bindings->isBound(ControlBindings::SubPolarity))
         subPolarityToggled(m_ui->subPolarity->isChecked());
     if (m_bindings->isBound(ControlBindings::LeftPolarity))
@@ -663,7 +603,7 @@ void MainWindow::bindControls()
     if (m_bindings->isBound(ControlBindings::RightPolarity))
         rightPolarityToggled(m_ui->rightPolarity->isChecked());
     if (m_bindings->isBound(ControlBindings::Optiongroup))
-        optiongroupChanged(m_model->optiongroup());
+        optiongroupChanged(design()->optiongroup());
 }
 
 void MainWindow::showBankInTable(QTableView *table, ElemFilterBank *bank)
@@ -715,11 +655,9 @@ void MainWindow::refreshPlot()
 
 void MainWindow::saveConfigurationToDisk()
 {
-    if (!m_model)
+    if (!design())
         return;
-    const DesignFile::Result r = DesignFile::save(m_model.get(), chooseFile(FileDialogKind::Save));
-    if (!r.ok())
-        showMessage(r.message);
+    showMessages(m_session->saveToDisk(chooseFile(FileDialogKind::Save)).messages);
 }
 
 void MainWindow::saveToDeviceSteppingStone()
@@ -732,34 +670,23 @@ void MainWindow::saveToDeviceSteppingStone()
 
 void MainWindow::loadConfigurationFromDevice()
 {
-    const AmplifierLink::Result r = m_link.loadConfigurationFromDevice();
-    if (r.ok()) {
-        m_deviceConfigXml = r.designText;
-        m_loadingFromDevice = true;
-        applyConfiguration(m_deviceConfigXml);
-        m_loadingFromDevice = false;
-        if (isConnected())
-            showConnectionState(true);
+    DesignSession::Result r = m_session->loadFromAmplifier();
+    if (!r.ok) {
+        showMessages(r.messages);
+        showConnectionState(false);
         return;
     }
-    showMessages(r.messages);
-    showConnectionState(false);
+    presentAmplifierLoad(std::move(r));
 }
 
 void MainWindow::revertToLastSaved()
 {
-    if (!m_model)
-        return;
-    m_model->restoreAllSaved();
-    applyConfiguration(m_model->toXmlBytes());
+    presentLoad(m_session->revertToSaved());
 }
 
 void MainWindow::revertToFactorySettings()
 {
-    if (!m_model)
-        return;
-    m_model->restoreAllFactory();
-    applyConfiguration(m_model->toXmlBytes());
+    presentLoad(m_session->revertToFactory());
 }
 
 void MainWindow::newDesign()
@@ -842,19 +769,14 @@ void MainWindow::muteChanged(ElemMuteCtrl *mute)
     writeElement(mute);
 }
 
-void MainWindow::sysChanged(ElemSystem *)
+void MainWindow::sysChanged(ElemSystem *system)
 {
-    if (!m_model)
-        return;
-    // Also while not connected: "SXVRBP" and the daisy-chain delays follow
-    // the chain settings in the design.
-    if (m_link.writeSystem(m_model.get()) == AmplifierLink::Status::ConnectionLost)
-        showCommError();
+    writeElement(system);
 }
 
 void MainWindow::optiongroupChanged(ElemOptiongroup *optiongroup)
 {
-    if (!optiongroup || !m_model)
+    if (!optiongroup || !design())
         return;
     {
         // Showing the selection must not submit it back.
@@ -872,15 +794,14 @@ void MainWindow::optiongroupChanged(ElemOptiongroup *optiongroup)
     const bool replot = m_plot && m_plot->replotEnabled();
     if (m_plot)
         m_plot->setReplotEnabled(false);
-    m_subCurveBanks = CurveBanks::sub(*m_model, m_developerMode);
+    m_subCurveBanks = CurveBanks::sub(*design(), m_developerMode);
     m_curves->replaceEqCurvesKeepingState();
     if (m_plot && replot) {
         m_plot->setReplotEnabled(true);
         m_plot->updateAllCurves();
     }
 
-    if (option)
-        writeFrames(containerFrames(*option));
+    writeElement(optiongroup);
 }
 
 void MainWindow::debugChkBox(bool)
@@ -921,13 +842,14 @@ void MainWindow::delayUnitsChanged(int unit)
     m_ui->lblSubDelay->setText(caption);
     m_ui->lblLeftDelay->setText(caption);
     m_ui->lblRightDelay->setText(caption);
-    if (!m_model)
+    ElemModel *model = design();
+    if (!model)
         return;
     // The unit is a view preference kept with the design, where the delay
     // editor reads it; the stored sample counts do not change.
-    m_model->setDelayUnit(unit);
-    if (m_appModel->root() == m_model.get())
-        m_bindings->rebindDelays(m_appModel, m_model.get());
+    model->setDelayUnit(unit);
+    if (m_appModel->root() == model)
+        m_bindings->rebindDelays(m_appModel, model);
 }
 
 void MainWindow::plotFMinChanged(int hz)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AmplifierLink.h"
 #include "ConnectionIndicator.h"
 #include "CurveSwatchTable.h"
+#include "DesignSession.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -93,11 +93,13 @@ public:
     ~MainWindow() override;
 
     bool developerMode() const { return m_developerMode; }
+    // The open design and the amplifier link, with the workflows on them.
+    DesignSession *session() const { return m_session.get(); }
     // An amplifier connection is open (from a successful connect until it ends).
-    bool isConnected() const { return m_link.isConnected(); }
-    const AmplifierLink &link() const { return m_link; }
+    bool isConnected() const { return m_session->isConnected(); }
+    const AmplifierLink &link() const { return m_session->link(); }
     // The current design; null until the first successful load.
-    ElemModel *design() const { return m_model.get(); }
+    ElemModel *design() const { return m_session->design(); }
     AppModel *appModel() const { return m_appModel; }
     // Null until the first successful load.
     PlotWidget *plot() const { return m_plot; }
@@ -105,7 +107,7 @@ public:
     QPushButton *statusButton() const { return m_statusButton; }
     QMessageBox *messageBox() const { return m_messageBox.get(); }
     int curveRetention() const { return m_curveRetention; }
-    QChar firmwareVersion() const { return QLatin1Char(m_link.firmwareVersion()); }
+    QChar firmwareVersion() const { return QLatin1Char(link().firmwareVersion()); }
     PlotCurves *curves() const { return m_curves; }
     ControlBindings *bindings() const { return m_bindings; }
     const QList<ElemFilterBank *> &subCurveBanks() const { return m_subCurveBanks; }
@@ -122,18 +124,11 @@ public:
     // false ends the connection and shows the failed look.
     void showConnectionState(bool connected);
 
-    // Parses a design text and, on success, makes it the current design:
-    // version check, adaptation to a connected amplifier's model, curves,
-    // the whole-design write while connected, tables and control bindings.
-    // Every failure is reported and leaves the current design, tables, plot
-    // and amplifier as they were.
+    // Parses a design text and, on success, makes it the current design
+    // (DesignSession::applyDesignText), then shows it: curves, tables and
+    // control bindings. Every failure is reported and leaves the current
+    // design, tables, plot and amplifier as they were.
     void applyConfiguration(const QByteArray &text);
-
-    // Sends the whole design to a connected amplifier: the system settings
-    // (with the values derived from the daisy chain), then every element,
-    // then the elements of the selected option. A failed frame ends the
-    // connection (showCommError) and nothing more is sent.
-    void pushAllElements();
 
 public slots:
     // Connection (the amplifier link)
@@ -198,18 +193,24 @@ private:
     void showMessages(const QStringList &texts);
     void showConnectionLostWarning();
     QString chooseFile(FileDialogKind kind);
-    void loadDesignFromPath(const QString &path);
-    // The parts of a load after the design is installed: EQ tables and
-    // curves, control bindings.
+    // Shows what a design workflow did: a replaced design is shown (showDesign),
+    // then the messages, then a lost connection.
+    void presentLoad(DesignSession::Result r);
+    // presentLoad for a save to or a load from the amplifier, then the
+    // connection state it leaves.
+    void presentAmplifierLoad(DesignSession::Result r);
+    // Rebinds everything that shows the design to the session's new design:
+    // curves (kept as m_curveRetention says), EQ tables, control bindings, plot.
+    void showDesign();
+    // The parts of showDesign for the EQ tables and curves, and the controls.
     void showEqTablesAndCurves();
     void bindControls();
     void showBankInTable(QTableView *table, ElemFilterBank *bank);
     // Writes the plot's current limits into the four range spin boxes.
     void showPlotLimits();
     void refreshPlot();
-    // The live write of an element while connected; a failed frame ends the connection.
+    // The live write of an edited element while connected; a failed frame ends the connection.
     void writeElement(const Elem *elem);
-    void writeFrames(const QVector<SmbusFrame> &frames);
 
     std::unique_ptr<Ui::MainWindow> m_ui;
     const bool m_developerMode;
@@ -231,10 +232,10 @@ private:
     QMenu *m_connectionMenu = nullptr;
     QMenu *m_helpMenu = nullptr;
 
+    // The current design and the amplifier link. Views and curves point into
+    // the design, so the destructor detaches them before it goes.
+    std::unique_ptr<DesignSession> m_session;
     AppModel *m_appModel = nullptr; // child of the window
-    // The current design. Views and curves point into it, so the destructor
-    // detaches them before it goes.
-    std::unique_ptr<ElemModel> m_model;
     MuxWidget *m_limiterBypassWidget = nullptr;
     PlotWidget *m_plot = nullptr; // child of the window, from the first load on
 
@@ -247,10 +248,6 @@ private:
     // No parent, so that it is centred on the screen like every other box.
     std::unique_ptr<QMessageBox> m_messageBox;
 
-    // The amplifier connection; its state is `connected`.
-    AmplifierLink m_link;
-    QByteArray m_deviceConfigXml;
-
     ControlBindings *m_bindings = nullptr; // child of the window; the 20 mappers
     PlotCurves *m_curves = nullptr;        // child of the window; the 15 curves
 
@@ -261,10 +258,6 @@ private:
     QPushButton *m_statusButton = nullptr;
     std::unique_ptr<ConnectionIndicator> m_indicator;
 
-    // The firmware version, identity strings, model default path and model
-    // configuration of the last connect attempt are kept by m_link.
-    bool m_loadingFromDevice = false;
-    double m_supportedConfigVersion = 1.3;
     int m_curveRetention = RebuildAllCurves;
 
     // The supervision chain: one single-shot timer, restarted by every run.

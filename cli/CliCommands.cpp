@@ -4,6 +4,7 @@
 
 #include "AmplifierLink.h"
 #include "DesignLoader.h"
+#include "DesignSession.h"
 #include "DeviceImage.h"
 #include "DspEncoding.h"
 #include "ElemCrossover.h"
@@ -251,25 +252,38 @@ bool takeTranscriptFlag(QStringList *args)
 
 // A failed link operation: its messages, one a line, in plain text where the
 // window shows rich text; a failure the window shows no text for gets one here.
-int failLink(const AmplifierLink::Result &r, const Io &io)
+int failLink(AmplifierLink::Status status, const QStringList &messages, const Io &io)
 {
     using Status = AmplifierLink::Status;
-    if (r.status == Status::VersionConflict)
+    if (status == Status::VersionConflict)
         return io.fail(Messages::versionConflictPlainText(QLatin1String(Messages::SaveVersionConflictHeadline)));
-    if (r.status == Status::ConnectionLost)
+    if (status == Status::ConnectionLost)
         return io.fail(QLatin1String(Messages::ConnectionLost));
-    if (r.messages.isEmpty()) {
-        if (r.status == Status::SeveralBridges)
+    if (messages.isEmpty()) {
+        if (status == Status::SeveralBridges)
             return io.fail(QStringLiteral("ERROR: More than one amplifier is attached."));
         return io.fail(QStringLiteral("ERROR: The amplifier did not answer."));
     }
-    for (const QString &message : r.messages)
+    for (const QString &message : messages)
         io.fail(message);
     return ExitFailure;
 }
 
-// Chooses the real or the simulated bridge and connects to the amplifier.
-bool connectLink(AmplifierLink *link, const ElemModel &design, bool transcript, const Io &io, int *status)
+int failLink(const DesignSession::Result &r, const Io &io)
+{
+    return failLink(r.linkStatus, r.messages, io);
+}
+
+// A refused design: its first message, or the lost connection.
+int failDesign(const DesignSession::Result &r, const Io &io)
+{
+    if (r.connectionLost)
+        return io.fail(QLatin1String(Messages::ConnectionLost));
+    return io.fail(r.messages.value(0));
+}
+
+// Chooses the real or the simulated bridge and connects the session to the amplifier.
+bool connectSession(DesignSession *session, bool transcript, const Io &io, int *status)
 {
     QString error;
     if (!installBridgeBackendFromEnvironment(&error)) {
@@ -278,7 +292,7 @@ bool connectLink(AmplifierLink *link, const ElemModel &design, bool transcript, 
     }
     if (transcript) {
         FILE *err = io.err;
-        link->setTransferObserver(
+        session->link().setTransferObserver(
             [err](SmbusTransport::TransferKind kind, quint8 address, const QByteArray &bytes, bool) {
                 QByteArray line = kind == SmbusTransport::TransferKind::Write ? "W " : "R ";
                 line += hexByte(address);
@@ -288,8 +302,8 @@ bool connectLink(AmplifierLink *link, const ElemModel &design, bool transcript, 
                 std::fwrite(line.constData(), 1, size_t(line.size()), err);
             });
     }
-    const AmplifierLink::Result r = link->connectToDevice(design);
-    if (!r.ok()) {
+    const DesignSession::Result r = session->connectToAmplifier();
+    if (!r.ok) {
         *status = failLink(r, io);
         return false;
     }
@@ -297,9 +311,9 @@ bool connectLink(AmplifierLink *link, const ElemModel &design, bool transcript, 
 }
 
 // Keeps the simulated amplifier's memory for the next run (a no-op on the real bridge).
-int finishLink(AmplifierLink *link, const Io &io)
+int finishLink(DesignSession *session, const Io &io)
 {
-    link->disconnect();
+    session->disconnect();
     if (std::shared_ptr<SimBridge> sim = installedSimBridge()) {
         QString error;
         if (!sim->amplifier().saveState(&error))
@@ -308,58 +322,40 @@ int finishLink(AmplifierLink *link, const Io &io)
     return ExitOk;
 }
 
-// The model of the connected amplifier's default design: what the window's
-// current design is named after a push or pull.
-QString connectedModel(const AmplifierLink &link)
-{
-    ElemModel model;
-    ProjectReader reader;
-    return reader.read(link.modelConfigXml(), &model) ? model.system()->model() : QString();
-}
-
 int push(const QStringList &arguments, const Io &io)
 {
     QStringList args = arguments;
     const bool transcript = takeTranscriptFlag(&args);
     if (args.size() != 1)
         return io.usage();
+    const DesignLoader::Text text = DesignLoader::readDesignText(args.at(0));
+    if (text.status != DesignLoader::Status::Ok)
+        return io.fail(text.message);
+
+    // FILE is the design shown when the amplifier is connected (its bypass
+    // selectors are set at connect), then loaded again while connected, as
+    // the window loads it: the model check and overlay, the whole-design
+    // write. Then the save, which applies the saved design again.
+    DesignSession session(false, false);
+    DesignSession::Result r = session.applyDesignText(text.text);
+    if (!r.ok)
+        return failDesign(r, io);
     int status = ExitOk;
-    auto design = load(args.at(0), io, &status);
-    if (!design)
+    if (!connectSession(&session, transcript, io, &status))
         return status;
+    r = session.applyDesignText(text.text);
+    if (!r.ok || r.connectionLost)
+        return failDesign(r, io);
 
-    AmplifierLink link;
-    if (!connectLink(&link, *design, transcript, io, &status))
-        return status;
-
-    // Loading FILE while connected, as the window does: a design of the
-    // amplifier's model or an unassigned one takes the model's option
-    // overlay; another model's design is refused. Then the whole-design write.
-    const QString model = design->system()->model();
-    const QString current = connectedModel(link);
-    if (model.compare(QLatin1String("Unassigned"), Qt::CaseInsensitive) != 0
-        && model.compare(current, Qt::CaseInsensitive) != 0)
-        return io.fail(Messages::cannotSaveModel(model, current));
-    if (!link.overlayModelConfig(design.get()))
-        return io.fail(QLatin1String(Messages::FailedReadingModelConfiguration));
-    if (link.pushAllElements(design.get()) == AmplifierLink::Status::ConnectionLost)
-        return io.fail(QLatin1String(Messages::ConnectionLost));
-
-    const AmplifierLink::Result saved = link.saveConfigurationToDevice(*design, false);
-    if (!saved.ok()) {
-        status = failLink(saved, io);
-        finishLink(&link, io);
+    r = session.saveToAmplifier();
+    if (!r.ok) {
+        status = failLink(r, io);
+        finishLink(&session, io);
         return status;
     }
-    // The window applies the saved design again, as one read from the amplifier.
-    DesignLoader::Design reloaded = DesignLoader::parseDesign(saved.designText, false);
-    if (!reloaded.model)
-        return io.fail(reloaded.message);
-    if (!link.overlayModelConfig(reloaded.model.get()))
-        return io.fail(QLatin1String(Messages::FailedReadingModelConfiguration));
-    if (link.pushAllElements(reloaded.model.get()) == AmplifierLink::Status::ConnectionLost)
-        return io.fail(QLatin1String(Messages::ConnectionLost));
-    return finishLink(&link, io);
+    if (!r.designReplaced || r.connectionLost)
+        return failDesign(r, io);
+    return finishLink(&session, io);
 }
 
 int pull(const QStringList &arguments, const Io &io)
@@ -369,21 +365,20 @@ int pull(const QStringList &arguments, const Io &io)
     if (!args.isEmpty())
         return io.usage();
     // The window's design when it starts: its bypass selectors are set at connect.
+    DesignSession session(false, false);
+    DesignSession::Result r = session.loadFile(session.defaultDesignPath());
+    if (!r.ok)
+        return failDesign(r, io);
     int status = ExitOk;
-    auto current = load(QStringLiteral(":/qrc_resources/tamsu-unassigned-default-config-1.3.pf3"), io, &status);
-    if (!current)
+    if (!connectSession(&session, transcript, io, &status))
         return status;
-
-    AmplifierLink link;
-    if (!connectLink(&link, *current, transcript, io, &status))
-        return status;
-    const AmplifierLink::Result read = link.loadConfigurationFromDevice();
-    if (!read.ok())
-        return failLink(read, io);
-    DesignLoader::Design design = DesignLoader::parseDesign(read.designText, false);
+    r = session.readStoredDesign();
+    if (!r.ok)
+        return failLink(r, io);
+    DesignLoader::Design design = DesignLoader::parseDesign(r.designText, false);
     if (!design.model)
         return io.fail(design.message);
-    status = finishLink(&link, io);
+    status = finishLink(&session, io);
     if (status == ExitOk)
         io.print(design.model->toXmlBytes());
     return status;

@@ -1,0 +1,211 @@
+#include "DesignSession.h"
+
+#include "DesignFile.h"
+#include "DesignLoader.h"
+#include "ElemGroup.h"
+#include "ElemModel.h"
+#include "ElemOption.h"
+#include "ElemOptiongroup.h"
+#include "ElemSystem.h"
+#include "ModelAdaptation.h"
+#include "ProjectReader.h"
+
+namespace {
+
+const char *const UnassignedDesignPath = ":/qrc_resources/tamsu-unassigned-default-config-1.3.pf3";
+
+// The live frames of a container's elements in the order the amplifier takes
+// them: crossovers, two-way selectors, volumes, every filter of every bank,
+// delays, polarity switches, limiters, mutes (mixers and multipliers have
+// no live frames).
+QVector<SmbusFrame> containerFrames(const ElemContainer &c)
+{
+    QVector<SmbusFrame> frames;
+    for (const ElemGroup *group : {c.crossovers(), c.mux2ways(), c.volumectrls(), c.filterbanks(), c.delays(),
+                                   c.polarityswitches(), c.limiters(), c.mutectrls()}) {
+        for (int i = 0; i < group->count(); ++i)
+            frames += DspEncoding::liveFrames(group->at(i));
+    }
+    return frames;
+}
+
+DesignSession::Result refused(const QString &message)
+{
+    DesignSession::Result r;
+    r.ok = false;
+    r.messages << message;
+    return r;
+}
+
+} // namespace
+
+DesignSession::DesignSession(bool developerMode, bool richText) : m_developerMode(developerMode), m_richText(richText)
+{}
+
+DesignSession::~DesignSession() = default;
+
+// --- designs ---------------------------------------------------------------------
+
+DesignSession::Result DesignSession::applyDesignText(const QByteArray &text, Origin origin)
+{
+    // Parse into a new design; refuse a settings format newer than ours.
+    DesignLoader::Design parsed = DesignLoader::parseDesign(text, m_richText);
+    if (!parsed.model)
+        return refused(parsed.message);
+
+    // Fit the design to a connected amplifier, or refuse it. While connected
+    // the design shown has the amplifier's model (every load then takes its
+    // overlay), so that is the model a design from disk must be for.
+    ModelAdaptation::Context context;
+    context.developerMode = m_developerMode;
+    context.loadingFromDevice = origin == Origin::Amplifier;
+    context.connected = isConnected();
+    context.currentModel = isConnected() ? connectedModel() : QString();
+    context.overlay = [this](ElemModel *design) { return m_link.overlayModelConfig(design); };
+    const ModelAdaptation::Result adapted = ModelAdaptation::adapt(parsed.model.get(), context);
+    if (!adapted.ok())
+        return refused(adapted.message);
+
+    Result r;
+    r.designReplaced = true;
+    r.previousDesign = std::move(m_design);
+    m_design = std::move(parsed.model);
+
+    // The amplifier runs the new design before anything shows it.
+    if (isConnected() && m_link.pushAllElements(m_design.get()) == AmplifierLink::Status::ConnectionLost) {
+        r.connectionLost = true;
+        r.linkStatus = AmplifierLink::Status::ConnectionLost;
+    }
+    return r;
+}
+
+DesignSession::Result DesignSession::loadFile(const QString &path)
+{
+    const DesignLoader::Text text = DesignLoader::readDesignText(path);
+    if (text.status != DesignLoader::Status::Ok)
+        return refused(text.message);
+    return applyDesignText(text.text);
+}
+
+QString DesignSession::defaultDesignPath() const
+{
+    return isConnected() ? m_link.modelDefaultPath() : QLatin1String(UnassignedDesignPath);
+}
+
+DesignSession::Result DesignSession::saveToDisk(const QString &path)
+{
+    if (!m_design)
+        return Result();
+    const DesignFile::Result saved = DesignFile::save(m_design.get(), path);
+    if (!saved.ok())
+        return refused(saved.message);
+    return Result();
+}
+
+DesignSession::Result DesignSession::revertToSaved()
+{
+    if (!m_design)
+        return Result();
+    m_design->restoreAllSaved();
+    return applyDesignText(m_design->toXmlBytes());
+}
+
+DesignSession::Result DesignSession::revertToFactory()
+{
+    if (!m_design)
+        return Result();
+    m_design->restoreAllFactory();
+    return applyDesignText(m_design->toXmlBytes());
+}
+
+// --- edits -----------------------------------------------------------------------
+
+AmplifierLink::Status DesignSession::writeEdit(const Elem *elem)
+{
+    if (!elem || !m_design)
+        return AmplifierLink::Status::Ok;
+    switch (elem->elemKind()) {
+    case KindSystem:
+        // Also while not connected: "SXVRBP" and the daisy-chain delays follow
+        // the chain settings in the design.
+        return m_link.writeSystem(m_design.get());
+    case KindOptiongroup: {
+        // Null when the selection indexes no option: nothing of an option is sent then.
+        const ElemOption *option = static_cast<const ElemOptiongroup *>(elem)->selectedOption();
+        return option ? m_link.writeFrames(containerFrames(*option)) : AmplifierLink::Status::Ok;
+    }
+    default:
+        return m_link.writeElement(elem);
+    }
+}
+
+// --- the amplifier -----------------------------------------------------------------
+
+DesignSession::Result DesignSession::linkResult(const AmplifierLink::Result &r) const
+{
+    Result out;
+    out.ok = r.ok();
+    out.messages = r.messages;
+    out.linkClosed = r.linkClosed;
+    out.linkStatus = r.status;
+    out.connectionLost = r.status == AmplifierLink::Status::ConnectionLost;
+    out.designText = r.designText;
+    return out;
+}
+
+QString DesignSession::connectedModel() const
+{
+    ElemModel model;
+    ProjectReader reader;
+    return reader.read(m_link.modelConfigXml(), &model) ? model.system()->model() : QString();
+}
+
+DesignSession::Result DesignSession::connectToAmplifier()
+{
+    // The bypass selectors are those of the design shown; before any design
+    // loaded there are none to set.
+    const ElemModel none;
+    return linkResult(m_link.connectToDevice(m_design ? *m_design : none));
+}
+
+void DesignSession::disconnect()
+{
+    m_link.disconnect();
+}
+
+DesignSession::Result DesignSession::saveToAmplifier()
+{
+    if (!m_design)
+        return Result();
+    Result r = linkResult(m_link.saveConfigurationToDevice(*m_design, m_developerMode));
+    if (!r.ok)
+        return r;
+    // The design as saved, with the amplifier model's overlay: applied as one
+    // read from the amplifier, so that the model check does not refuse it.
+    Result applied = applyDesignText(r.designText, Origin::Amplifier);
+    applied.ok = true;
+    applied.messages = r.messages + applied.messages;
+    applied.designText = r.designText;
+    return applied;
+}
+
+DesignSession::Result DesignSession::readStoredDesign()
+{
+    return linkResult(m_link.loadConfigurationFromDevice());
+}
+
+DesignSession::Result DesignSession::loadFromAmplifier()
+{
+    Result r = readStoredDesign();
+    if (!r.ok)
+        return r;
+    Result applied = applyDesignText(r.designText, Origin::Amplifier);
+    applied.ok = true;
+    applied.designText = r.designText;
+    return applied;
+}
+
+DesignSession::Result DesignSession::superviseConnection()
+{
+    return linkResult(m_link.superviseConnection());
+}

@@ -1,0 +1,263 @@
+#include "DesignLoader.h"
+#include "DesignSession.h"
+#include "DspEncoding.h"
+#include "ElemFilter.h"
+#include "ElemFilterBank.h"
+#include "ElemGroup.h"
+#include "ElemMixer2.h"
+#include "ElemModel.h"
+#include "ElemOption.h"
+#include "ElemOptiongroup.h"
+#include "ElemSystem.h"
+#include "HidBackend.h"
+#include "SimBridge.h"
+#include "SimHidBackend.h"
+
+#include <QFile>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QString builtInPath(const char *model)
+{
+    return QStringLiteral(":/qrc_resources/tamsu-%1-default-config-1.3.pf3").arg(QLatin1String(model));
+}
+
+QByteArray builtInText(const char *model)
+{
+    const DesignLoader::Text text = DesignLoader::readDesignText(builtInPath(model));
+    return text.text;
+}
+
+QList<QByteArray> asWrites(const QVector<SmbusFrame> &frames)
+{
+    QList<QByteArray> out;
+    for (const SmbusFrame &f : frames)
+        out << QByteArray(1, char(f.target)) + f.bytes;
+    return out;
+}
+
+// A session in front of a simulated amplifier whose product string names its model.
+struct Rig {
+    explicit Rig(const QString &product = QStringLiteral("Tamsu KX20 Subwoofer"))
+        : bridge(std::make_shared<SimBridge>(product, QStringLiteral("SIM00001")))
+    {
+        backend = SimHidBackend::install(bridge);
+    }
+    ~Rig() { HidBackend::install(nullptr); }
+
+    QList<QByteArray> writes() const
+    {
+        QList<QByteArray> out;
+        for (const SimTransfer &t : bridge->transcript()) {
+            if (t.kind == SimTransfer::Kind::Write)
+                out << QByteArray(1, char(t.address)) + t.bytes;
+        }
+        return out;
+    }
+
+    std::shared_ptr<SimBridge> bridge;
+    std::shared_ptr<SimHidBackend> backend;
+    DesignSession session{false};
+};
+
+} // namespace
+
+// The design workflows below the window and the command line, against the
+// simulated amplifier: what a load does while connected, what comes back to
+// the caller, and which frames an edit sends.
+class TestDesignSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void loadWhileConnected_data();
+    void loadWhileConnected();
+    void modelCheckFollowsAmplifierNotShownDesign();
+    void refusedTextKeepsDesign();
+    void saveAppliesSavedDesign();
+    void readStoredDesignLeavesDesignAlone();
+    void editsReachAmplifier();
+    void editWhileDisconnectedSendsNothing();
+};
+
+void TestDesignSession::loadWhileConnected_data()
+{
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("message"); // empty: accepted
+    QTest::addColumn<QString>("model");   // the model of the design afterwards
+
+    QTest::newRow("design of the amplifier's model") << "Tamsu KX20 Subwoofer"
+                                                     << "kx20" << QString() << "KX20";
+    QTest::newRow("unassigned design takes the model") << "Tamsu KX20 Subwoofer"
+                                                       << "unassigned" << QString() << "KX20";
+    QTest::newRow("design of another model") << "Tamsu KX20 Subwoofer"
+                                             << "kx30"
+                                             << "ERROR: Cannot save KX30 configuration into KX20 device!"
+                                             << "KX20";
+}
+
+void TestDesignSession::loadWhileConnected()
+{
+    QFETCH(QString, product);
+    QFETCH(QString, file);
+    QFETCH(QString, message);
+    QFETCH(QString, model);
+
+    Rig rig(product);
+    QVERIFY(rig.session.loadFile(builtInPath("unassigned")).ok);
+    QVERIFY(rig.session.connectToAmplifier().ok);
+    // What a PULL leaves: the amplifier's design, overlaid with its model.
+    QVERIFY(rig.session.applyDesignText(builtInText("kx20"), DesignSession::Origin::Amplifier).ok);
+    ElemModel *before = rig.session.design();
+    rig.bridge->clearTranscript();
+
+    DesignSession::Result r = rig.session.loadFile(builtInPath(file.toLatin1().constData()));
+    QCOMPARE(r.ok, message.isEmpty());
+    QCOMPARE(r.designReplaced, message.isEmpty());
+    QCOMPARE(rig.session.design()->system()->model(), model);
+    if (!message.isEmpty()) {
+        QCOMPARE(r.messages, QStringList{message});
+        QCOMPARE(rig.session.design(), before);
+        QVERIFY(rig.writes().isEmpty());
+        return;
+    }
+    // The previous design comes back to the caller, alive; the amplifier runs
+    // the new one, as the whole-design write sends it.
+    QCOMPARE(r.previousDesign.get(), before);
+    QVERIFY(rig.session.design() != before);
+    QVERIFY(!r.connectionLost);
+    QCOMPARE(rig.writes(), asWrites(DspEncoding::designFrames(*rig.session.design())));
+}
+
+void TestDesignSession::modelCheckFollowsAmplifierNotShownDesign()
+{
+    // A KX30 design shown when a KX20 amplifier is connected (a PUSH refused
+    // before anything was written leaves it so): another KX30 design must not
+    // reach the KX20 amplifier because the shown design happens to be KX30.
+    Rig rig;
+    QVERIFY(rig.session.loadFile(builtInPath("kx30")).ok);
+    QVERIFY(rig.session.connectToAmplifier().ok);
+    rig.bridge->clearTranscript();
+
+    const DesignSession::Result r = rig.session.loadFile(builtInPath("kx30"));
+    QVERIFY(!r.ok);
+    QCOMPARE(r.messages, QStringList{QStringLiteral("ERROR: Cannot save KX30 configuration into KX20 device!")});
+    QVERIFY(rig.writes().isEmpty());
+}
+
+void TestDesignSession::refusedTextKeepsDesign()
+{
+    Rig rig;
+    QVERIFY(rig.session.loadFile(builtInPath("kx20")).ok);
+    ElemModel *before = rig.session.design();
+
+    const DesignSession::Result r = rig.session.applyDesignText(QByteArrayLiteral("<notaproject/>"));
+    QVERIFY(!r.ok);
+    QVERIFY(!r.designReplaced);
+    QVERIFY(!r.previousDesign);
+    QCOMPARE(r.messages.size(), 1);
+    QCOMPARE(rig.session.design(), before);
+}
+
+void TestDesignSession::saveAppliesSavedDesign()
+{
+    Rig rig;
+    QVERIFY(rig.session.loadFile(builtInPath("unassigned")).ok);
+    QVERIFY(rig.session.connectToAmplifier().ok);
+    ElemModel *before = rig.session.design();
+    rig.bridge->clearTranscript();
+
+    DesignSession::Result r = rig.session.saveToAmplifier();
+    QVERIFY(r.ok);
+    QVERIFY(r.designReplaced);
+    QCOMPARE(r.previousDesign.get(), before);
+    QVERIFY(rig.session.isConnected());
+    // The design as saved carries the amplifier's model, and the amplifier
+    // runs it: the save ends with the whole-design write of it.
+    QCOMPARE(rig.session.design()->system()->model(), QStringLiteral("KX20"));
+    const QList<QByteArray> push = asWrites(DspEncoding::designFrames(*rig.session.design()));
+    QVERIFY(rig.writes().size() > push.size());
+    QCOMPARE(rig.writes().mid(rig.writes().size() - push.size()), push);
+
+    // What the amplifier now holds is what the session shows.
+    const DesignSession::Result stored = rig.session.readStoredDesign();
+    QVERIFY(stored.ok);
+    QCOMPARE(stored.designText, r.designText);
+}
+
+void TestDesignSession::readStoredDesignLeavesDesignAlone()
+{
+    Rig rig;
+    QVERIFY(rig.session.loadFile(builtInPath("unassigned")).ok);
+    QVERIFY(rig.session.connectToAmplifier().ok);
+    QVERIFY(rig.session.saveToAmplifier().ok);
+    ElemModel *shown = rig.session.design();
+    rig.bridge->clearTranscript();
+
+    const DesignSession::Result r = rig.session.readStoredDesign();
+    QVERIFY(r.ok);
+    QVERIFY(!r.designReplaced);
+    QVERIFY(!r.designText.isEmpty());
+    QCOMPARE(rig.session.design(), shown);
+    // Reading the memory sends the DSP nothing.
+    const QList<QByteArray> push = asWrites(DspEncoding::designFrames(*shown));
+    for (const QByteArray &w : rig.writes())
+        QVERIFY(!push.contains(w));
+}
+
+void TestDesignSession::editsReachAmplifier()
+{
+    Rig rig;
+    QVERIFY(rig.session.loadFile(builtInPath("unassigned")).ok);
+    QVERIFY(rig.session.connectToAmplifier().ok);
+    QVERIFY(rig.session.saveToAmplifier().ok);
+    ElemModel *design = rig.session.design();
+
+    struct Case {
+        const char *name;
+        const Elem *elem;
+        QList<QByteArray> expected;
+    };
+    auto *bank = static_cast<ElemFilterBank *>(design->filterbanks()->at(0));
+    ElemOptiongroup *group = design->optiongroup();
+    QVERIFY(bank && group);
+    QList<QByteArray> optionFrames;
+    if (const ElemOption *option = group->selectedOption()) {
+        for (const ElemGroup *g :
+             {option->crossovers(), option->mux2ways(), option->volumectrls(), option->filterbanks(), option->delays(),
+              option->polarityswitches(), option->limiters(), option->mutectrls()}) {
+            for (int i = 0; i < g->count(); ++i)
+                optionFrames += asWrites(DspEncoding::liveFrames(g->at(i)));
+        }
+    }
+    QVERIFY(!optionFrames.isEmpty());
+    const Case cases[] = {
+        {"filter stage: its live frames", bank->filterAt(0), asWrites(DspEncoding::liveFrames(bank->filterAt(0)))},
+        {"system: the system write", design->system(), asWrites(DspEncoding::systemFrames(*design))},
+        {"option group: the chosen option's elements", group, optionFrames},
+        {"mixer: nothing until a save", design->mixer2s()->at(0), {}},
+    };
+    for (const Case &c : cases) {
+        rig.bridge->clearTranscript();
+        QCOMPARE(rig.session.writeEdit(c.elem), AmplifierLink::Status::Ok);
+        QVERIFY2(rig.writes() == c.expected, c.name);
+    }
+}
+
+void TestDesignSession::editWhileDisconnectedSendsNothing()
+{
+    Rig rig;
+    QVERIFY(rig.session.loadFile(builtInPath("kx20")).ok);
+    ElemModel *design = rig.session.design();
+    auto *bank = static_cast<ElemFilterBank *>(design->filterbanks()->at(0));
+    QCOMPARE(rig.session.writeEdit(bank->filterAt(0)), AmplifierLink::Status::NotConnected);
+    rig.session.writeEdit(design->system());
+    QVERIFY(rig.bridge->transcript().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestDesignSession)
+#include "tst_designsession.moc"
