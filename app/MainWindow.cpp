@@ -86,7 +86,7 @@ MainWindow::MainWindow(bool developerMode, QWidget *parent)
 
     assembleForm();
 
-    m_curveRetention = RebuildAllCurves;
+    m_curveRetention = PlotCurves::RebuildAllCurves;
     loadConfigurationFromDisk(true);
 
     m_supervisionTimer = new QTimer(this);
@@ -293,23 +293,81 @@ void MainWindow::assembleForm()
 
     createSwatches();
 
-    PlotCurves::Controls controls;
-    for (int i = 0; i < CurveSwatchTable::CurveCount; ++i)
-        controls.swatches[i] = m_swatches[i];
-    Ui::MainWindow *f = m_ui.get();
-    controls.eqVisible = {f->subEqCurveEnable, f->leftEqCurveEnable, f->rightEqCurveEnable};
-    controls.targetVisible = {f->subTgtCurveEnable, f->leftTgtCurveEnable, f->rightTgtCurveEnable,
-                              f->fullRangeTgtCurveEnable};
-    controls.targetOffset = {f->subTgtCurveOffset, f->leftTgtCurveOffset, f->rightTgtCurveOffset,
-                             f->fullRangeTgtCurveOffset};
-    controls.sweepVisible = {f->subSweepCurveEnable, f->leftSweepCurveEnable, f->rightSweepCurveEnable,
-                             f->fullRangeSweepCurveEnable};
-    controls.sweepOffset = {f->subSweepCurveOffset, f->leftSweepCurveOffset, f->rightSweepCurveOffset,
-                            f->fullRangeSweepCurveOffset};
-    controls.diffVisible = {f->subDiffCurveEnable, f->leftDiffCurveEnable, f->rightDiffCurveEnable,
-                            f->fullRangeDiffCurveEnable};
-    m_curves = new PlotCurves(controls, {&m_subCurveBanks, &m_leftCurveBanks, &m_rightCurveBanks}, this);
+    // The plot is made with the window; its curves follow the controls.
+    m_plot = new PlotWidget(this);
+    m_plot->setObjectName(QStringLiteral("plot"));
+    m_ui->plotLayout->addWidget(m_plot);
+    m_curves = new PlotCurves(m_plot, this);
     connect(m_curves, &PlotCurves::curveChanged, this, &MainWindow::plotChanged);
+    connect(m_curves, &PlotCurves::controlsChanged, this, &MainWindow::showCurveControls);
+    bindCurveControls();
+}
+
+MainWindow::CurveControls MainWindow::curveControls() const
+{
+    const Ui::MainWindow *f = m_ui.get();
+    CurveControls c;
+    c.eqVisible = {f->subEqCurveEnable, f->leftEqCurveEnable, f->rightEqCurveEnable};
+    c.targetVisible = {f->subTgtCurveEnable, f->leftTgtCurveEnable, f->rightTgtCurveEnable, f->fullRangeTgtCurveEnable};
+    c.targetOffset = {f->subTgtCurveOffset, f->leftTgtCurveOffset, f->rightTgtCurveOffset, f->fullRangeTgtCurveOffset};
+    c.measuredVisible = {f->subSweepCurveEnable, f->leftSweepCurveEnable, f->rightSweepCurveEnable,
+                         f->fullRangeSweepCurveEnable};
+    c.measuredOffset = {f->subSweepCurveOffset, f->leftSweepCurveOffset, f->rightSweepCurveOffset,
+                        f->fullRangeSweepCurveOffset};
+    c.diffVisible = {f->subDiffCurveEnable, f->leftDiffCurveEnable, f->rightDiffCurveEnable,
+                     f->fullRangeDiffCurveEnable};
+    return c;
+}
+
+void MainWindow::bindCurveControls()
+{
+    using Channel = PlotCurves::Channel;
+    const CurveControls c = curveControls();
+    PlotCurves *curves = m_curves;
+    for (int i = 0; i < CurveSwatchTable::CurveCount; ++i) {
+        const auto which = CurveSwatchTable::Curve(i);
+        connect(m_swatches[i], &ColorSwatch::colorChanged, curves,
+                [curves, which](const QColor &color) { curves->setColor(which, color); });
+    }
+    // The EQ boxes follow every change of state, the others only the user's clicks.
+    for (int ch = 0; ch < PlotCurves::EqCurveCount; ++ch)
+        connect(c.eqVisible[ch], &QCheckBox::toggled, curves,
+                [curves, ch](bool on) { curves->setEqVisible(Channel(ch), on); });
+    for (int ch = 0; ch < PlotCurves::ChannelCount; ++ch) {
+        connect(c.targetVisible[ch], &QCheckBox::clicked, curves,
+                [curves, ch](bool on) { curves->setTargetVisible(Channel(ch), on); });
+        connect(c.targetOffset[ch], qOverload<double>(&QDoubleSpinBox::valueChanged), curves,
+                [curves, ch](double db) { curves->setTargetOffset(Channel(ch), db); });
+        connect(c.measuredVisible[ch], &QCheckBox::clicked, curves,
+                [curves, ch](bool on) { curves->setMeasuredVisible(Channel(ch), on); });
+        connect(c.measuredOffset[ch], qOverload<double>(&QDoubleSpinBox::valueChanged), curves,
+                [curves, ch](double db) { curves->setMeasuredOffset(Channel(ch), db); });
+        connect(c.diffVisible[ch], &QCheckBox::clicked, curves,
+                [curves, ch](bool on) { curves->setDiffVisible(Channel(ch), on); });
+    }
+}
+
+void MainWindow::showCurveControls()
+{
+    using Channel = PlotCurves::Channel;
+    const CurveControls c = curveControls();
+    auto show = [](auto *control, auto value) {
+        // Showing the state must not hand it back.
+        const QSignalBlocker hold(control);
+        if constexpr (std::is_same_v<decltype(value), bool>)
+            control->setChecked(value);
+        else
+            control->setValue(value);
+    };
+    for (int ch = 0; ch < PlotCurves::EqCurveCount; ++ch)
+        show(c.eqVisible[ch], m_curves->eqVisible(Channel(ch)));
+    for (int ch = 0; ch < PlotCurves::ChannelCount; ++ch) {
+        show(c.targetVisible[ch], m_curves->targetVisible(Channel(ch)));
+        show(c.targetOffset[ch], m_curves->targetOffset(Channel(ch)));
+        show(c.measuredVisible[ch], m_curves->measuredVisible(Channel(ch)));
+        show(c.measuredOffset[ch], m_curves->measuredOffset(Channel(ch)));
+        show(c.diffVisible[ch], m_curves->diffVisible(Channel(ch)));
+    }
 }
 
 void MainWindow::createSwatches()
@@ -527,69 +585,36 @@ void MainWindow::presentAmplifierLoad(DesignSession::Result r)
 void MainWindow::showDesign()
 {
     m_bindings->clear();
-
     // One redraw for the whole rebuild, at the end.
-    if (!m_plot) {
-        m_plot = new PlotWidget(this);
-        m_plot->setObjectName(QStringLiteral("plot"));
-        m_plot->setReplotEnabled(false);
-        m_ui->plotLayout->addWidget(m_plot);
-        m_curves->setPlot(m_plot);
-    } else {
-        m_plot->setReplotEnabled(false);
-        m_curves->beginLoad(m_curveRetention);
+    {
+        const PlotWidget::ReplotSuspension hold(m_plot);
+        m_curves->showDesign(*design(), m_developerMode, m_curveRetention);
+
+        const ElemSystem *system = design()->system();
+        m_daisyChainWidget->setDaisyChainLength(system->daisyChainLength());
+        m_daisyChainWidget->setDaisyChainPos(system->daisyChainPos());
+        m_daisyChainWidget->refill();
+
+        m_appModel->setRoot(design());
+        showEqTables();
+        bindControls();
+
+        // The delays in the unit chosen.
+        delayUnitsChanged(m_ui->cbDelayUnits->currentIndex());
     }
-
-    const ElemSystem *system = design()->system();
-    m_daisyChainWidget->setDaisyChainLength(system->daisyChainLength());
-    m_daisyChainWidget->setDaisyChainPos(system->daisyChainPos());
-    m_daisyChainWidget->refill();
-
-    // The imported curves, as far as this load keeps them.
-    m_curves->rebuildTargets(m_curveRetention);
-    m_curves->rebuildMeasured(m_curveRetention);
-
-    m_appModel->setRoot(design());
-    showEqTablesAndCurves();
-    bindControls();
-
-    // The delays in the unit chosen.
-    delayUnitsChanged(m_ui->cbDelayUnits->currentIndex());
-
-    m_plot->updateAllCurves();
-    m_plot->setReplotEnabled(true);
-    m_plot->autoScale();
+    m_curves->refreshAndScale();
     showPlotLimits();
 
     // The next load keeps the target curves unless told otherwise.
-    m_curveRetention = KeepTargetCurves;
+    m_curveRetention = PlotCurves::KeepTargetCurves;
 }
 
-void MainWindow::showEqTablesAndCurves()
+void MainWindow::showEqTables()
 {
     const ElemModel &design = *this->design();
-    m_subCurveBanks.clear();
-    m_leftCurveBanks.clear();
-    m_rightCurveBanks.clear();
-
-    ElemFilterBank *sub = CurveBanks::filterBank(&design, QStringLiteral("SUEQ"));
-    showBankInTable(m_ui->subEqTable, sub);
-    if (sub)
-        m_subCurveBanks = CurveBanks::sub(design, m_developerMode);
-    m_curves->replaceEqCurve(PlotCurves::Sub);
-
-    ElemFilterBank *left = CurveBanks::filterBank(&design, QStringLiteral("LUEQ"));
-    showBankInTable(m_ui->leftEqTable, left);
-    if (left)
-        m_leftCurveBanks = CurveBanks::left(design);
-    m_curves->replaceEqCurve(PlotCurves::Left);
-
-    ElemFilterBank *right = CurveBanks::filterBank(&design, QStringLiteral("RUEQ"));
-    showBankInTable(m_ui->rightEqTable, right);
-    if (right)
-        m_rightCurveBanks = CurveBanks::right(design);
-    m_curves->replaceEqCurve(PlotCurves::Right);
-
+    showBankInTable(m_ui->subEqTable, CurveBanks::filterBank(&design, QStringLiteral("SUEQ")));
+    showBankInTable(m_ui->leftEqTable, CurveBanks::filterBank(&design, QStringLiteral("LUEQ")));
+    showBankInTable(m_ui->rightEqTable, CurveBanks::filterBank(&design, QStringLiteral("RUEQ")));
     showBankInTable(m_ui->boxEqTable, CurveBanks::boxEqBank(design));
 }
 
@@ -636,21 +661,22 @@ void MainWindow::showPlotLimits()
     const double levelMax = m_plot->levelMax();
     const double fMin = m_plot->fMin();
     const double fMax = m_plot->fMax();
-    const bool replot = m_plot->replotEnabled();
-    m_plot->setReplotEnabled(false);
-    m_ui->plotLevelMin->setValue(int(levelMin));
-    m_ui->plotLevelMax->setValue(int(levelMax));
-    m_ui->plotFMin->setValue(int(fMin));
-    m_ui->plotFMax->setValue(int(fMax));
-    m_plot->setReplotEnabled(replot);
+    bool replot = false;
+    {
+        const PlotWidget::ReplotSuspension hold(m_plot);
+        replot = hold.wasEnabled();
+        m_ui->plotLevelMin->setValue(int(levelMin));
+        m_ui->plotLevelMax->setValue(int(levelMax));
+        m_ui->plotFMin->setValue(int(fMin));
+        m_ui->plotFMax->setValue(int(fMax));
+    }
     if (replot)
         m_plot->replot();
 }
 
 void MainWindow::refreshPlot()
 {
-    if (m_plot)
-        m_plot->updateAllCurves();
+    m_plot->updateAllCurves();
 }
 
 void MainWindow::saveConfigurationToDisk()
@@ -664,7 +690,7 @@ void MainWindow::saveToDeviceSteppingStone()
 {
     // The save reloads the design as saved; that reload keeps the imported
     // target and measured curves.
-    m_curveRetention = KeepTargetAndMeasuredCurves;
+    m_curveRetention = PlotCurves::KeepTargetAndMeasuredCurves;
     saveConfigurationToDevice();
 }
 
@@ -691,7 +717,7 @@ void MainWindow::revertToFactorySettings()
 
 void MainWindow::newDesign()
 {
-    m_curveRetention = RebuildAllCurves;
+    m_curveRetention = PlotCurves::RebuildAllCurves;
     loadConfigurationFromDisk(true);
 }
 
@@ -791,15 +817,14 @@ void MainWindow::optiongroupChanged(ElemOptiongroup *optiongroup)
     if (ElemFilterBank *box = CurveBanks::filterBank(option, QStringLiteral("SBOXEQ")))
         showBankInTable(m_ui->boxEqTable, box);
 
-    const bool replot = m_plot && m_plot->replotEnabled();
-    if (m_plot)
-        m_plot->setReplotEnabled(false);
-    m_subCurveBanks = CurveBanks::sub(*design(), m_developerMode);
-    m_curves->replaceEqCurvesKeepingState();
-    if (m_plot && replot) {
-        m_plot->setReplotEnabled(true);
-        m_plot->updateAllCurves();
+    bool replot = false;
+    {
+        const PlotWidget::ReplotSuspension hold(m_plot);
+        replot = hold.wasEnabled();
+        m_curves->showSelectedOption(*design(), m_developerMode);
     }
+    if (replot)
+        m_plot->updateAllCurves();
 
     writeElement(optiongroup);
 }
@@ -854,26 +879,22 @@ void MainWindow::delayUnitsChanged(int unit)
 
 void MainWindow::plotFMinChanged(int hz)
 {
-    if (m_plot)
-        m_plot->setFMin(hz);
+    m_plot->setFMin(hz);
 }
 
 void MainWindow::plotFMaxChanged(int hz)
 {
-    if (m_plot)
-        m_plot->setFMax(hz);
+    m_plot->setFMax(hz);
 }
 
 void MainWindow::plotLevelMinChanged(int db)
 {
-    if (m_plot)
-        m_plot->setLevelMin(db);
+    m_plot->setLevelMin(db);
 }
 
 void MainWindow::plotLevelMaxChanged(int db)
 {
-    if (m_plot)
-        m_plot->setLevelMax(db);
+    m_plot->setLevelMax(db);
 }
 
 void MainWindow::plotChanged()
@@ -885,12 +906,10 @@ void MainWindow::curveImported(QString curveType, QString channel, const double 
                                int npts, QColor)
 {
     // The curve keeps its swatch colour; the dialog's colour is not used.
-    if (!m_plot)
-        return;
-    m_plot->setReplotEnabled(false);
-    m_curves->importCurve(curveType, channel, freqArray, levelArray, npts);
-    m_plot->updateAllCurves();
-    m_plot->setReplotEnabled(true);
-    m_plot->autoScale();
+    PlotCurves::CurveKind kind;
+    const int ch = PlotCurves::channelOf(channel);
+    if (PlotCurves::curveKindOf(curveType, &kind) && ch >= 0)
+        m_curves->importCurve(kind, PlotCurves::Channel(ch), freqArray, levelArray, npts);
+    m_curves->refreshAndScale();
     showPlotLimits();
 }

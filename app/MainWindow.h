@@ -3,6 +3,7 @@
 #include "ConnectionIndicator.h"
 #include "CurveSwatchTable.h"
 #include "DesignSession.h"
+#include "PlotCurves.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -10,6 +11,7 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -34,9 +36,10 @@ class ElemSystem;
 class ElemVolumeCtrl;
 class ImportCurveDialog;
 class MuxWidget;
-class PlotCurves;
 class PlotWidget;
 class QAction;
+class QCheckBox;
+class QDoubleSpinBox;
 class QMenu;
 class QMessageBox;
 class QPushButton;
@@ -67,11 +70,10 @@ class MainWindow : public QMainWindow
 
 public:
     // Which plot curves the next load keeps.
-    enum CurveRetention {
-        RebuildAllCurves = 0,            // start-up, "Create New Design"
-        KeepTargetCurves = 1,            // after every successful load
-        KeepTargetAndMeasuredCurves = 2, // "Save To Amplifier"
-    };
+    using CurveRetention = PlotCurves::Retention;
+    static constexpr CurveRetention RebuildAllCurves = PlotCurves::RebuildAllCurves;
+    static constexpr CurveRetention KeepTargetCurves = PlotCurves::KeepTargetCurves;
+    static constexpr CurveRetention KeepTargetAndMeasuredCurves = PlotCurves::KeepTargetAndMeasuredCurves;
 
     // How a message is presented: in the shared message box, or in the
     // warning box of a lost connection.
@@ -110,9 +112,9 @@ public:
     QChar firmwareVersion() const { return QLatin1Char(link().firmwareVersion()); }
     PlotCurves *curves() const { return m_curves; }
     ControlBindings *bindings() const { return m_bindings; }
-    const QList<ElemFilterBank *> &subCurveBanks() const { return m_subCurveBanks; }
-    const QList<ElemFilterBank *> &leftCurveBanks() const { return m_leftCurveBanks; }
-    const QList<ElemFilterBank *> &rightCurveBanks() const { return m_rightCurveBanks; }
+    const QList<ElemFilterBank *> &subCurveBanks() const { return m_curves->banks(PlotCurves::Sub); }
+    const QList<ElemFilterBank *> &leftCurveBanks() const { return m_curves->banks(PlotCurves::Left); }
+    const QList<ElemFilterBank *> &rightCurveBanks() const { return m_curves->banks(PlotCurves::Right); }
 
     // Null restores the boxes.
     void setMessageSink(MessageSink sink) { m_messageSink = std::move(sink); }
@@ -188,6 +190,21 @@ private:
     void assembleForm();
     void createSwatches();
 
+    // The controls of the plot's curves, indexed by PlotCurves::Channel.
+    struct CurveControls {
+        std::array<QCheckBox *, PlotCurves::EqCurveCount> eqVisible{};
+        std::array<QCheckBox *, PlotCurves::ChannelCount> targetVisible{};
+        std::array<QDoubleSpinBox *, PlotCurves::ChannelCount> targetOffset{};
+        std::array<QCheckBox *, PlotCurves::ChannelCount> measuredVisible{};
+        std::array<QDoubleSpinBox *, PlotCurves::ChannelCount> measuredOffset{};
+        std::array<QCheckBox *, PlotCurves::ChannelCount> diffVisible{};
+    };
+    CurveControls curveControls() const;
+    // Swatches, check boxes and offset boxes hand their values to the curves.
+    void bindCurveControls();
+    // The controls show the curves' state again (after a load or an import).
+    void showCurveControls();
+
     // Sets the message box's text and runs it modally (or hands it to the sink).
     void showMessage(const QString &text);
     void showMessages(const QStringList &texts);
@@ -202,8 +219,8 @@ private:
     // Rebinds everything that shows the design to the session's new design:
     // curves (kept as m_curveRetention says), EQ tables, control bindings, plot.
     void showDesign();
-    // The parts of showDesign for the EQ tables and curves, and the controls.
-    void showEqTablesAndCurves();
+    // The parts of showDesign for the EQ tables and the controls.
+    void showEqTables();
     void bindControls();
     void showBankInTable(QTableView *table, ElemFilterBank *bank);
     // Writes the plot's current limits into the four range spin boxes.
@@ -237,13 +254,7 @@ private:
     std::unique_ptr<DesignSession> m_session;
     AppModel *m_appModel = nullptr; // child of the window
     MuxWidget *m_limiterBypassWidget = nullptr;
-    PlotWidget *m_plot = nullptr; // child of the window, from the first load on
-
-    // The banks behind the Sub / Left / Right EQ curves (not owned; they
-    // belong to m_model and are rebuilt with it).
-    QList<ElemFilterBank *> m_subCurveBanks;
-    QList<ElemFilterBank *> m_leftCurveBanks;
-    QList<ElemFilterBank *> m_rightCurveBanks;
+    PlotWidget *m_plot = nullptr; // child of the window
 
     // No parent, so that it is centred on the screen like every other box.
     std::unique_ptr<QMessageBox> m_messageBox;
@@ -258,7 +269,7 @@ private:
     QPushButton *m_statusButton = nullptr;
     std::unique_ptr<ConnectionIndicator> m_indicator;
 
-    int m_curveRetention = RebuildAllCurves;
+    PlotCurves::Retention m_curveRetention = PlotCurves::RebuildAllCurves;
 
     // The supervision chain: one single-shot timer, restarted by every run.
     QTimer *m_supervisionTimer = nullptr;

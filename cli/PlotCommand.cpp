@@ -2,12 +2,13 @@
 
 #include "AppStyle.h"
 #include "CurveFileParser.h"
-#include "MainWindow.h"
+#include "DesignSession.h"
+#include "ElemModel.h"
 #include "Messages.h"
+#include "PlotCurves.h"
 #include "PlotWidget.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -23,9 +24,9 @@ constexpr int ExitFailure = 1;
 constexpr int ExitUsage = 2;
 
 struct CurveFile {
-    QString type; // "Target" or "Sweep", as the import dialog hands it on
+    PlotCurves::CurveKind kind;
     QString path;
-    QString channel; // the import dialog's channel text
+    PlotCurves::Channel channel;
 };
 
 struct Options {
@@ -36,17 +37,12 @@ struct Options {
     QSize size;
 };
 
-QString channelText(const QString &arg)
+// sub, left, right, full; -1 for anything else.
+int channelOf(const QString &arg)
 {
-    if (arg == QLatin1String("sub"))
-        return QStringLiteral("Subwoofer");
-    if (arg == QLatin1String("left"))
-        return QStringLiteral("Left");
-    if (arg == QLatin1String("right"))
-        return QStringLiteral("Right");
-    if (arg == QLatin1String("full"))
-        return QStringLiteral("Full Range");
-    return QString();
+    static const QStringList names = {QStringLiteral("sub"), QStringLiteral("left"), QStringLiteral("right"),
+                                      QStringLiteral("full")};
+    return names.indexOf(arg);
 }
 
 bool parseOptions(const QStringList &args, Options *o)
@@ -63,13 +59,14 @@ bool parseOptions(const QStringList &args, Options *o)
                     return false;
             }
         } else if ((a == QLatin1String("--target") || a == QLatin1String("--measured")) && hasValue) {
-            o->curves.append({a == QLatin1String("--target") ? QStringLiteral("Target") : QStringLiteral("Sweep"),
-                              args.at(++i), QStringLiteral("Subwoofer")});
+            o->curves.append(
+                {a == QLatin1String("--target") ? PlotCurves::CurveKind::Target : PlotCurves::CurveKind::Measured,
+                 args.at(++i), PlotCurves::Sub});
         } else if (a == QLatin1String("--channel") && hasValue && !o->curves.isEmpty()) {
-            const QString text = channelText(args.at(++i));
-            if (text.isEmpty())
+            const int channel = channelOf(args.at(++i));
+            if (channel < 0)
                 return false;
-            o->curves.last().channel = text;
+            o->curves.last().channel = PlotCurves::Channel(channel);
         } else if (a == QLatin1String("--size") && hasValue) {
             const QRegularExpressionMatch m =
                 QRegularExpression(QStringLiteral("^(\\d{2,5})x(\\d{2,5})$")).match(args.at(++i));
@@ -141,34 +138,30 @@ int plotCommand(const QStringList &args, FILE *, FILE *err)
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
         AppStyle::apply(*app);
 
-    QString firstMessage;
-    MainWindow window(false);
-    window.setMessageSink([&firstMessage](MainWindow::MessageKind, const QString &, const QString &text) {
-        if (firstMessage.isEmpty())
-            firstMessage = text;
-    });
-    window.setFileChooser([&o](MainWindow::FileDialogKind) { return o.design; });
-    window.show();
-    QApplication::processEvents();
-
     auto fail = [err](const QString &message) {
         std::fprintf(err, "%s\n", plainText(message).toLocal8Bit().constData());
         return ExitFailure;
     };
 
-    window.loadConfigurationFromDisk(false);
-    if (!firstMessage.isEmpty())
-        return fail(firstMessage);
+    // The design as "Load From Disk" reads it, without an amplifier.
+    DesignSession session(false);
+    const DesignSession::Result loaded = session.loadFile(o.design);
+    if (!loaded.ok)
+        return fail(loaded.messages.value(0));
 
-    // The EQ curves asked for, and no others, as the visibility boxes set them.
-    const std::pair<const char *, const char *> eqBoxes[] = {
-        {"sub", "subEqCurveEnable"}, {"left", "leftEqCurveEnable"}, {"right", "rightEqCurveEnable"}};
-    for (const auto &box : eqBoxes) {
-        QCheckBox *check = window.findChild<QCheckBox *>(QLatin1String(box.second));
-        if (check && check->isChecked() != o.eqCurves.contains(QLatin1String(box.first)))
-            check->click();
-    }
+    // The plot as the window composes it after the load, with the EQ curves
+    // asked for and no others.
+    PlotWidget plot;
+    plot.resize(PlotWidget::WindowSize);
+    PlotCurves curves(&plot);
+    QObject::connect(&curves, &PlotCurves::curveChanged, &plot, &PlotWidget::updateAllCurves);
+    curves.showDesign(*session.design(), false, PlotCurves::RebuildAllCurves);
+    curves.refreshAndScale();
+    const char *const eqNames[PlotCurves::EqCurveCount] = {"sub", "left", "right"};
+    for (int ch = 0; ch < PlotCurves::EqCurveCount; ++ch)
+        curves.setEqVisible(PlotCurves::Channel(ch), o.eqCurves.contains(QLatin1String(eqNames[ch])));
 
+    // Curve files imported as the window's dialog imports them.
     for (const CurveFile &c : qAsConst(o.curves)) {
         QFile file(c.path);
         if (!file.open(QIODevice::ReadOnly))
@@ -179,17 +172,13 @@ int plotCommand(const QStringList &args, FILE *, FILE *err)
             return fail(QLatin1String(Messages::ErrorOpeningFile));
         if (result == CurveFileParser::ReadResult::Refused)
             return fail(parser.errorText());
-        window.curveImported(c.type, c.channel, parser.frequencies().constData(), parser.levels().constData(),
-                             parser.pointCount(), QColor(Qt::green));
-        if (!firstMessage.isEmpty())
-            return fail(firstMessage);
+        curves.importCurve(c.kind, c.channel, parser.frequencies().constData(), parser.levels().constData(),
+                           parser.pointCount());
+        curves.refreshAndScale();
     }
 
-    PlotWidget *plot = window.plot();
-    if (!plot)
-        return fail(QLatin1String(Messages::FailedReadingConfiguration));
-    const QSize size = o.size.isValid() ? o.size : plot->size();
-    if (!render(plot, o.output, size))
+    const QSize size = o.size.isValid() ? o.size : PlotWidget::WindowSize;
+    if (!render(&plot, o.output, size))
         return fail(QStringLiteral("ERROR! Could not open file for writing. Please try again..."));
     return ExitOk;
 }

@@ -80,8 +80,32 @@ public:
 
     // Off while the owner rebuilds the curves; switching it on does not replot
     // by itself (the owner follows with updateAllCurves() and autoScale()).
+    // The plot's size in the main window, whose size is fixed; pictures of
+    // the plot made without the window take it.
+    static constexpr QSize WindowSize{751, 330};
+
     void setReplotEnabled(bool enabled) { m_replotEnabled = enabled; }
     bool replotEnabled() const { return m_replotEnabled; }
+
+    // Suspends redrawing for its lifetime and restores what was set before
+    // (without a redraw of its own), so that nested rebuilds draw once.
+    class ReplotSuspension
+    {
+    public:
+        explicit ReplotSuspension(PlotWidget *plot) : m_plot(plot), m_was(plot->replotEnabled())
+        {
+            m_plot->setReplotEnabled(false);
+        }
+        ~ReplotSuspension() { m_plot->setReplotEnabled(m_was); }
+        ReplotSuspension(const ReplotSuspension &) = delete;
+        ReplotSuspension &operator=(const ReplotSuspension &) = delete;
+        // Whether redrawing was on before.
+        bool wasEnabled() const { return m_was; }
+
+    private:
+        PlotWidget *m_plot;
+        bool m_was;
+    };
 
     // Inspection, mainly for tests and the main window's checks.
     const double *frequencies() const { return m_freqs; }

@@ -196,6 +196,9 @@ void TestMainWindow::windowCannotGrow()
     auto *frame = child<QFrame>(m_window.get(), "frameInScrollArea");
     QVERIFY(frame);
     QCOMPARE(frame->size(), QSize(1009, 660));
+    // Pictures of the plot made without the window (tamsu-cli plot) take the
+    // size the window gives it.
+    QCOMPARE(m_window->plot()->size(), PlotWidget::WindowSize);
     // The form fits: the scroll area needs no scroll bar at the window's size.
     auto *scrollArea = child<QScrollArea>(m_window.get(), "scrollArea");
     QVERIFY(scrollArea);
