@@ -3,6 +3,8 @@
 #include "PlotCommand.h"
 
 #include "AmplifierLink.h"
+#include "BankResponse.h"
+#include "CurveBanks.h"
 #include "DesignLoader.h"
 #include "DesignSession.h"
 #include "DeviceImage.h"
@@ -139,25 +141,6 @@ int convert(const QStringList &args, const Io &io)
     });
 }
 
-ElemFilterBank *bankIn(ElemGroup *group, const QString &name)
-{
-    return static_cast<ElemFilterBank *>(group->at(group->indexOfName(name)));
-}
-
-// The stages a name stands for: a filter bank of the design, the sections of
-// one of its crossovers, or a filter bank of the selected option.
-ElemFilterBank *findBank(ElemModel *model, const QString &name)
-{
-    if (ElemFilterBank *bank = bankIn(model->filterbanks(), name))
-        return bank;
-    ElemGroup *xovers = model->crossovers();
-    if (auto *xover = static_cast<ElemCrossover *>(xovers->at(xovers->indexOfName(name))))
-        return xover->sections();
-    if (ElemOption *option = model->optiongroup()->selectedOption())
-        return bankIn(option->filterbanks(), name);
-    return nullptr;
-}
-
 int response(const QStringList &args, const Io &io)
 {
     if (args.size() < 2)
@@ -167,9 +150,9 @@ int response(const QStringList &args, const Io &io)
     if (!model)
         return status;
 
-    QVector<ElemFilterBank *> banks;
+    QList<ElemFilterBank *> banks;
     for (const QString &name : args.mid(1)) {
-        ElemFilterBank *bank = findBank(model.get(), name);
+        ElemFilterBank *bank = CurveBanks::stagesNamed(*model, name);
         if (!bank)
             return io.fail(QStringLiteral("ERROR: No filter bank or crossover named \"%1\" in the design.").arg(name));
         banks << bank;
@@ -178,12 +161,7 @@ int response(const QStringList &args, const Io &io)
     double freqs[PLOT_POINTS];
     double level[PLOT_POINTS] = {};
     fillPlotGrid(freqs);
-    for (const ElemFilterBank *bank : qAsConst(banks)) {
-        for (int i = 0; i < bank->filterCount(); ++i) {
-            if (const Biquad *b = bank->filterAt(i)->biquad())
-                b->addMagnitudeDb(freqs, level, PLOT_POINTS);
-        }
-    }
+    addExactBankResponses(&banks, freqs, level, PLOT_POINTS);
 
     std::fputs("freq_hz,level_db\n", io.out);
     for (int i = 0; i < PLOT_POINTS; ++i)
@@ -205,9 +183,8 @@ QByteArray hexByte(quint8 value)
 int frames(const QStringList &args, const Io &io)
 {
     return onDesign(args, 1, 1, io, [&io](ElemModel &model) {
-        DspEncoding::applySystemSettings(&model);
         QByteArray text;
-        for (const SmbusFrame &frame : DspEncoding::designFrames(model))
+        for (const SmbusFrame &frame : DspEncoding::wholeDesignWrite(&model))
             text += hexByte(frame.target) + ' ' + hexBytes(frame.bytes) + '\n';
         io.print(text);
         return ExitOk;
@@ -228,15 +205,15 @@ int image(const QStringList &args, const Io &io)
     auto model = load(files.at(0), io, &status);
     if (!model)
         return status;
-    // What a save writes, with the derived system values as the system write leaves them.
-    DspEncoding::applySystemSettings(model.get());
+    // What a save writes (without the amplifier's model overlay).
+    const DeviceImage::SaveImage saved = DeviceImage::saveImage(model.get());
     QByteArray bytes;
     if (parts.at(0) == known.at(0))
-        bytes = DeviceImage::parameterBlock(*model);
+        bytes = saved.parameterBlock;
     else if (parts.at(0) == known.at(1))
-        bytes = DspEncoding::masterBlock(*model);
+        bytes = saved.masterBlock;
     else
-        bytes = DeviceImage::storedDesign(model->toXmlBytes());
+        bytes = saved.storedDesign;
     QByteArray text;
     for (int i = 0; i < bytes.size(); i += 32)
         text += hexBytes(bytes.mid(i, 32)) + '\n';

@@ -220,8 +220,7 @@ AmplifierLink::Status AmplifierLink::writeSystem(ElemModel *design)
 
 AmplifierLink::Status AmplifierLink::pushAllElements(ElemModel *design)
 {
-    DspEncoding::applySystemSettings(design);
-    return writeFrames(DspEncoding::designFrames(*design));
+    return writeFrames(DspEncoding::wholeDesignWrite(design));
 }
 
 bool AmplifierLink::overlayModelConfig(ElemModel *design) const
@@ -316,13 +315,10 @@ AmplifierLink::Result AmplifierLink::saveConfigurationToDevice(const ElemModel &
             return fail(Status::ModelOverlayFailed, QLatin1String(Messages::FailedReadingModelConfiguration), true);
     }
 
-    // The derived settings as the system write leaves them, so that the
-    // stored delays match what the DSP runs with.
-    DspEncoding::applySystemSettings(copy.get());
-    const QByteArray designText = copy->toXmlBytes();
-    const QByteArray master = DspEncoding::masterBlock(*copy);
-    const QByteArray stored = storedDesign(designText);
-    const QByteArray parameters = parameterBlock(*copy);
+    const DeviceImage::SaveImage out = DeviceImage::saveImage(copy.get());
+    const QByteArray &master = out.masterBlock;
+    const QByteArray &stored = out.storedDesign;
+    const QByteArray &parameters = out.parameterBlock;
     // A master block past 0xA000 would overwrite the stored design, and a
     // stored design above 0x4000 bytes could never be read back.
     if (master.size() > MaxMasterBlockBytes || quint32(stored.size() - LengthWordBytes) > MaxStoredLength)

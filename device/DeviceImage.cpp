@@ -33,6 +33,17 @@ int parameterSlot(uint8_t i2cAddr)
     return 2 * int(i2cAddr) - 399;
 }
 
+SaveImage saveImage(ElemModel *design)
+{
+    DspEncoding::applySystemSettings(design);
+    SaveImage image;
+    image.designText = design->toXmlBytes();
+    image.parameterBlock = parameterBlock(*design);
+    image.masterBlock = DspEncoding::masterBlock(*design);
+    image.storedDesign = storedDesign(image.designText);
+    return image;
+}
+
 QByteArray parameterBlock(const ElemModel &model)
 {
     QByteArray block(ParameterBlockSize, char(0xFF));

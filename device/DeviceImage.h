@@ -46,6 +46,17 @@ constexpr quint32 MaxDesignTextBytes = 1024 * 1024;
 // sub-address lies outside 0xC8..0xCF.
 int parameterSlot(uint8_t i2cAddr);
 
+// Everything a save writes for a design, made after the values derived from
+// the daisy chain are set as the system write leaves them (so that the stored
+// delays match what the DSP runs with).
+struct SaveImage {
+    QByteArray designText;     // the project text as stored
+    QByteArray parameterBlock; // parameterBlock()
+    QByteArray masterBlock;    // DspEncoding::masterBlock()
+    QByteArray storedDesign;   // storedDesign(designText)
+};
+SaveImage saveImage(ElemModel *design);
+
 // The 64-byte parameter block of the design's live values.
 QByteArray parameterBlock(const ElemModel &model);
 

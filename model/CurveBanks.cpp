@@ -68,3 +68,12 @@ QList<ElemFilterBank *> CurveBanks::right(const ElemModel &design)
 {
     return eqAndCrossover(design, "RUEQ", "LXVR");
 }
+
+ElemFilterBank *CurveBanks::stagesNamed(const ElemModel &design, const QString &name)
+{
+    if (ElemFilterBank *bank = filterBank(&design, name))
+        return bank;
+    if (ElemCrossover *xover = crossover(&design, name))
+        return xover->sections();
+    return filterBank(design.optiongroup() ? design.optiongroup()->selectedOption() : nullptr, name);
+}

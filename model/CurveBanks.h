@@ -29,4 +29,9 @@ public:
     // that crossover). Empty when the output's EQ bank is missing.
     static QList<ElemFilterBank *> left(const ElemModel &design);
     static QList<ElemFilterBank *> right(const ElemModel &design);
+
+    // The stages a name stands for: a filter bank of the design, the sections
+    // of one of its crossovers, or a filter bank of the selected option, in
+    // this order of lookup; null when nothing has that name.
+    static ElemFilterBank *stagesNamed(const ElemModel &design, const QString &name);
 };

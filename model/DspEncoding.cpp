@@ -323,6 +323,19 @@ QVector<SmbusFrame> designFrames(const ElemModel &model)
     return out;
 }
 
+QVector<SmbusFrame> wholeDesignWrite(ElemModel *model)
+{
+    applySystemSettings(model);
+    return designFrames(*model);
+}
+
+QVector<SmbusFrame> containerFrames(const ElemContainer &container)
+{
+    QVector<SmbusFrame> out;
+    appendContainerFrames(out, container);
+    return out;
+}
+
 QByteArray record(uint8_t kind, uint16_t address, const QByteArray &payload)
 {
     const int trailer = kind == DATA_RECORD ? 4 : 2;

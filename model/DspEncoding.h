@@ -71,6 +71,11 @@ QVector<SmbusFrame> systemFrames(const ElemModel &model);
 // of every bank, delays, polarity switches, limiters, mutes; then the same
 // kinds for the selected option. Call applySystemSettings first.
 QVector<SmbusFrame> designFrames(const ElemModel &model);
+// The whole-design write: applySystemSettings, then designFrames.
+QVector<SmbusFrame> wholeDesignWrite(ElemModel *model);
+// The live frames of one container's elements (the design's or an option's),
+// in the order designFrames sends them.
+QVector<SmbusFrame> containerFrames(const ElemContainer &container);
 
 // Stored records (framing: checksum, kind, address, length, payload, trailer,
 // checksum). A filter bank gives one record, a crossover its sections' bank,

@@ -2,6 +2,7 @@
 
 #include "DesignFile.h"
 #include "DesignLoader.h"
+#include "DspEncoding.h"
 #include "ElemGroup.h"
 #include "ElemModel.h"
 #include "ElemOption.h"
@@ -13,21 +14,6 @@
 namespace {
 
 const char *const UnassignedDesignPath = ":/qrc_resources/tamsu-unassigned-default-config-1.3.pf3";
-
-// The live frames of a container's elements in the order the amplifier takes
-// them: crossovers, two-way selectors, volumes, every filter of every bank,
-// delays, polarity switches, limiters, mutes (mixers and multipliers have
-// no live frames).
-QVector<SmbusFrame> containerFrames(const ElemContainer &c)
-{
-    QVector<SmbusFrame> frames;
-    for (const ElemGroup *group : {c.crossovers(), c.mux2ways(), c.volumectrls(), c.filterbanks(), c.delays(),
-                                   c.polarityswitches(), c.limiters(), c.mutectrls()}) {
-        for (int i = 0; i < group->count(); ++i)
-            frames += DspEncoding::liveFrames(group->at(i));
-    }
-    return frames;
-}
 
 DesignSession::Result refused(const QString &message)
 {
@@ -132,7 +118,7 @@ AmplifierLink::Status DesignSession::writeEdit(const Elem *elem)
     case KindOptiongroup: {
         // Null when the selection indexes no option: nothing of an option is sent then.
         const ElemOption *option = static_cast<const ElemOptiongroup *>(elem)->selectedOption();
-        return option ? m_link.writeFrames(containerFrames(*option)) : AmplifierLink::Status::Ok;
+        return option ? m_link.writeFrames(DspEncoding::containerFrames(*option)) : AmplifierLink::Status::Ok;
     }
     default:
         return m_link.writeElement(elem);

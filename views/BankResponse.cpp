@@ -46,3 +46,8 @@ void addComplexBankResponses(const QList<ElemFilterBank *> *banks, ComplexCascad
     forEachBiquad(banks, [&](const Biquad &b) { cascade.add(b); });
     cascade.addTo(re, im);
 }
+
+void addExactBankResponses(const QList<ElemFilterBank *> *banks, const double *freqs, double *levels, int n)
+{
+    forEachBiquad(banks, [&](const Biquad &b) { b.addMagnitudeDb(freqs, levels, n); });
+}

@@ -23,3 +23,8 @@ void addBankResponses(const QList<ElemFilterBank *> *banks, CascadeResponse &cas
 // made for (1 + 0j for an empty cascade).
 void addComplexBankResponses(const QList<ElemFilterBank *> *banks, ComplexCascadeResponse &cascade, double *re,
                              double *im);
+
+// levels[i] += the cascade's response in dB at freqs[i], stage by stage
+// (Biquad::addMagnitudeDb): the reference the fast paths are held to, and
+// what tamsu-cli response prints.
+void addExactBankResponses(const QList<ElemFilterBank *> *banks, const double *freqs, double *levels, int n);
