@@ -332,6 +332,9 @@ int push(const QStringList &arguments, const Io &io)
     }
     if (!r.designReplaced || r.connectionLost)
         return failDesign(r, io);
+    // A note of the save (a stored design it could not read and replaced).
+    for (const QString &message : qAsConst(r.messages))
+        std::fprintf(io.err, "%s\n", message.toLocal8Bit().constData());
     return finishLink(&session, io);
 }
 

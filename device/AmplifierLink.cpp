@@ -14,6 +14,7 @@
 #include <QFile>
 
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -231,7 +232,14 @@ bool AmplifierLink::overlayModelConfig(ElemModel *design) const
 
 AmplifierLink::Result AmplifierLink::readDeviceImage()
 {
+    StoredState state = StoredState::Read;
+    return readStoredDesign(&state);
+}
+
+AmplifierLink::Result AmplifierLink::readStoredDesign(StoredState *state)
+{
     using namespace DeviceImage;
+    *state = StoredState::TransferFailed;
     if (!m_connected)
         return fail(Status::NotConnected, QString(), false);
     QByteArray word;
@@ -240,8 +248,10 @@ AmplifierLink::Result AmplifierLink::readDeviceImage()
         return fail(Status::ReadFailed, QString(), false);
     // An erased EEPROM reads 0xFFFFFFFF here: refused before any data is read.
     const quint32 length = lengthWord(word);
-    if (length > MaxStoredLength)
+    if (length > MaxStoredLength) {
+        *state = length == 0xFFFFFFFFu ? StoredState::Erased : StoredState::Unreadable;
         return fail(Status::ReadFailed, QString(), false);
+    }
 
     // The EEPROM continues from its address pointer: no address frames.
     QByteArray compressed;
@@ -254,12 +264,14 @@ AmplifierLink::Result AmplifierLink::readDeviceImage()
     }
     compressed.truncate(int(length));
 
+    *state = StoredState::Unreadable;
     QByteArray text;
     if (!uncompressDesign(compressed, &text))
         return fail(Status::ReadFailed, QString(), false);
     const ConversionResult converted = DesignConverter::convertText(text);
     if (!converted.ok)
         return fail(Status::ReadFailed, QLatin1String(Messages::ErrorProcessingConfiguration), false);
+    *state = StoredState::Read;
     m_deviceConfigXml = converted.text;
     Result r;
     r.designText = converted.text;
@@ -286,6 +298,7 @@ AmplifierLink::Result AmplifierLink::saveConfigurationToDevice(const ElemModel &
     // The save works on a copy read back from the design's own text, so that
     // the overlay below never changes the window's design in place.
     auto copy = std::make_unique<ElemModel>();
+    bool replacedUnreadable = false;
     {
         ProjectReader reader;
         if (!reader.read(design.toXmlBytes(), copy.get()))
@@ -295,14 +308,24 @@ AmplifierLink::Result AmplifierLink::saveConfigurationToDevice(const ElemModel &
     if (!developerMode) {
         // A design this program cannot represent must not be overwritten by
         // it. A read that fails leaves the defaults (version 1.0): an erased
-        // or corrupt image is simply replaced.
+        // image, or one that cannot be read (corrupt, or refused as hostile),
+        // is simply replaced, the latter with a word to the user.
         ElemModel stored;
-        const Result image = readDeviceImage();
+        StoredState state = StoredState::Read;
+        const Result image = readStoredDesign(&state);
         if (image.ok()) {
-            ProjectReader reader;
-            if (!reader.read(image.designText, &stored))
-                return fail(Status::StoredDesignUnreadable, QLatin1String(Messages::FailedReadingConfiguration), false);
+            try {
+                ProjectReader reader;
+                if (!reader.read(image.designText, &stored)) {
+                    stored.system()->setConfigVersion(1.0);
+                    state = StoredState::Unreadable;
+                }
+            } catch (const std::bad_alloc &) {
+                state = StoredState::Unreadable;
+            }
         }
+        if (state == StoredState::Unreadable)
+            replacedUnreadable = true;
         if (stored.system()->configVersion() > DesignLoader::SupportedConfigVersion)
             return fail(Status::VersionConflict,
                         Messages::versionConflictRichText(QLatin1String(Messages::SaveVersionConflictHeadline)), true);
@@ -344,6 +367,8 @@ AmplifierLink::Result AmplifierLink::saveConfigurationToDevice(const ElemModel &
     }
     copy->commitAll();
     r.designText = copy->toXmlBytes();
+    if (replacedUnreadable)
+        r.messages << QLatin1String(Messages::StoredDesignReplaced);
     return r;
 }
 

@@ -86,7 +86,7 @@ public:
         // readDeviceImage / loadConfigurationFromDevice
         ReadFailed,
         // saveConfigurationToDevice
-        StoredDesignUnreadable, // the amplifier's design does not parse: save abandoned, link unchanged
+        StoredDesignUnreadable, // the design to save does not read back: save abandoned, link unchanged
         VersionConflict,        // the amplifier holds a newer settings format: link closed
         ModelOverlayFailed,     // link closed
         WrongModel,             // the design is for another model: link closed
@@ -168,9 +168,10 @@ public:
     Result loadConfigurationFromDevice();
 
     // The save sequence. Unless developerMode: the stored design's version is
-    // checked (a failed read, also one whose text does not convert, skips the
-    // check without a message: an erased or damaged image is simply
-    // replaced), and the design must be "Unassigned" (any case) or named in
+    // checked (a failed transfer or an erased memory skips the check without
+    // a message; a stored design that cannot be read, corrupt or refused as
+    // hostile, is replaced with Messages::StoredDesignReplaced on success),
+    // and the design must be "Unassigned" (any case) or named in
     // productString(); it then gets the model overlay. Then the parameter
     // block, the master block and the stored design are written; a failed
     // write adds its message and the remaining writes still run, but the
@@ -212,6 +213,10 @@ public:
     void setClock(SmbusTransport::Clock clock);
 
 private:
+    // What reading the stored design found: a design, an erased memory, a
+    // failed transfer, or data that cannot be read as a design.
+    enum class StoredState { Read, Erased, TransferFailed, Unreadable };
+    Result readStoredDesign(StoredState *state);
     Status lose();
     Result fail(Status status, const QString &message, bool close);
 

@@ -1,4 +1,6 @@
 #include "DesignConverter.h"
+#include "DocumentScan.h"
+#include "RegularFile.h"
 
 #include <QFile>
 #include <QMutex>
@@ -19,6 +21,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
+#include <new>
 
 // Q_INIT_RESOURCE declares the registration function at the point of use, so it
 // must stay outside any namespace.
@@ -263,6 +266,11 @@ ConversionResult transform(xsltStylesheetPtr style, const QByteArray &document, 
     if (document.size() > DesignConverter::MaxDocumentBytes)
         return failure(QStringLiteral("document larger than %1 bytes").arg(DesignConverter::MaxDocumentBytes), sink);
 
+    // Refused before the parser sees it: what would make its work grow faster
+    // than the document.
+    const DocumentScan::Result scan = DocumentScan::check(document);
+    if (!scan.ok)
+        return failure(scan.reason, sink);
     DocPtr doc = parseDocument(document);
     if (!doc)
         return failure(QStringLiteral("not a well-formed XML document"), sink);
@@ -293,6 +301,17 @@ ConversionResult transform(xsltStylesheetPtr style, const QByteArray &document, 
     return r;
 }
 
+// A document that needs more memory than there is is refused like any
+// unreadable one, never ends the program.
+ConversionResult guardedTransform(xsltStylesheetPtr style, const QByteArray &document, MessageSink &sink)
+{
+    try {
+        return transform(style, document, sink);
+    } catch (const std::bad_alloc &) {
+        return failure(QStringLiteral("not enough memory to read the document"), sink);
+    }
+}
+
 } // namespace
 
 ConversionResult DesignConverter::convertText(const QByteArray &document)
@@ -305,7 +324,7 @@ ConversionResult DesignConverter::convertText(const QByteArray &document)
     if (!style)
         return failure(error, sink);
     sink.messages.clear(); // compile-time remarks such as the version warning
-    return transform(style, document, sink);
+    return guardedTransform(style, document, sink);
 }
 
 ConversionResult DesignConverter::convertTextWith(const QByteArray &stylesheet, const QByteArray &document)
@@ -317,7 +336,7 @@ ConversionResult DesignConverter::convertTextWith(const QByteArray &stylesheet, 
     if (!style)
         return failure(QStringLiteral("stylesheet does not compile"), sink);
     sink.messages.clear();
-    return transform(style.get(), document, sink);
+    return guardedTransform(style.get(), document, sink);
 }
 
 ConversionResult DesignConverter::convertFile(const QString &path)
@@ -325,18 +344,16 @@ ConversionResult DesignConverter::convertFile(const QString &path)
     initDesignResources();
     if (path.isEmpty()) {
         ConversionResult r;
+        r.cannotOpen = true;
         r.error = QStringLiteral("no file name");
         return r;
     }
-    // QFile takes every name that starts with ':' for a resource; only ":/" is
-    // meant that way here.
-    QString name = path;
-    if (name.startsWith(QLatin1Char(':')) && !name.startsWith(QLatin1String(":/")))
-        name.prepend(QLatin1String("./"));
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    QString error;
+    if (!openRegularFile(path, &file, &error)) {
         ConversionResult r;
-        r.error = QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
+        r.cannotOpen = true;
+        r.error = QStringLiteral("cannot open %1: %2").arg(path, error);
         return r;
     }
     // Read at most one byte past the limit, so a device file or a huge file

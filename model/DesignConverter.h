@@ -18,6 +18,9 @@ void initDesignResources();
 // caller's).
 struct ConversionResult {
     bool ok = false;
+    // convertFile: the file could not be opened (missing, unreadable, or not
+    // a regular file), as opposed to a document that does not convert.
+    bool cannotOpen = false;
     QByteArray text;
     QString error;
 };
@@ -30,9 +33,10 @@ struct ConversionResult {
 //
 // Input is untrusted (files, the amplifier's EEPROM). The conversion never
 // touches the file system or the network on the document's behalf: no DTD or
-// external entity is loaded, internal entities are expanded within libxml2's
-// default amplification and depth limits, and the stylesheet may not read or
-// write files or the network. Anything that is not a well-formed document
+// external entity is loaded, a document that declares entities or has an
+// element with very many attributes is refused before it is parsed
+// (DocumentScan), and the stylesheet may not read or write files or the
+// network. Anything that is not a well-formed document
 // whose root element is `project`, or is larger than MaxDocumentBytes, gives
 // a failure. libxml2/libxslt messages are captured into `error`, never printed.
 //
@@ -52,8 +56,10 @@ public:
     static ConversionResult convertText(const QByteArray &document);
 
     // Converts the document at `path`: a path beginning with ":/" names a
-    // built-in resource, any other path a file. Only the document itself is
-    // read; its location is not made available to the stylesheet.
+    // built-in resource, any other path a file (also one whose name begins
+    // with ':'). Only a regular file is read, and opening never waits (a FIFO
+    // or a device is refused); only the document itself is read, its location
+    // is not made available to the stylesheet.
     static ConversionResult convertFile(const QString &path);
 
     // Applies `stylesheet` (XSLT text) to `document` under the same lock-down

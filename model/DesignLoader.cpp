@@ -5,21 +5,18 @@
 #include "Messages.h"
 #include "ProjectReader.h"
 
-#include <QFile>
+#include <new>
 
 DesignLoader::Text DesignLoader::readDesignText(const QString &path)
 {
     initDesignResources();
     Text out;
-    {
-        QFile probe(path);
-        if (path.isEmpty() || !probe.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            out.status = Status::CannotOpen;
-            out.message = QLatin1String(Messages::ErrorOpeningFile);
-            return out;
-        }
-    }
     ConversionResult converted = DesignConverter::convertFile(path);
+    if (converted.cannotOpen) {
+        out.status = Status::CannotOpen;
+        out.message = QLatin1String(Messages::ErrorOpeningFile);
+        return out;
+    }
     if (!converted.ok) {
         // The stylesheet is built in; what fails here is the document, which
         // the window reports as a design it cannot read.
@@ -35,8 +32,15 @@ DesignLoader::Design DesignLoader::parseDesign(const QByteArray &text, bool rich
 {
     Design out;
     auto model = std::make_unique<ElemModel>();
-    ProjectReader reader;
-    if (!reader.read(text, model.get())) {
+    bool read = false;
+    try {
+        ProjectReader reader;
+        read = reader.read(text, model.get());
+    } catch (const std::bad_alloc &) {
+        // A design too large for the memory there is reads like any unreadable one.
+        read = false;
+    }
+    if (!read) {
         out.status = Status::ParseFailed;
         out.message = QLatin1String(Messages::FailedReadingConfiguration);
         return out;

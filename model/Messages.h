@@ -44,6 +44,9 @@ inline const char *const WriteParamBlockFailed = "write param block failed!";
 inline const char *const WriteMasterBlockFailed = "write master block failed!";
 inline const char *const WriteCompressedXmlFailed = "write compressed XML failed!";
 inline const char *const LoadingFromDeviceFailed = "ERROR loading Config from device!";
+// A save that replaced a stored design it could not read (the save succeeded).
+inline const char *const StoredDesignReplaced =
+    "The amplifier's previous stored design was unreadable and has been replaced.";
 // A design whose image would not fit the amplifier's memory (nothing is written).
 inline const char *const ConfigurationTooLarge =
     "ERROR: Configuration too large for the amplifier's memory! Nothing was saved.";

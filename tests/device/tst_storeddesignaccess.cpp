@@ -10,6 +10,7 @@
 #include "DeviceImage.h"
 #include "ElemModel.h"
 #include "HidBackend.h"
+#include "Messages.h"
 #include "SimBridge.h"
 #include "SimHidBackend.h"
 
@@ -28,7 +29,8 @@ private slots:
     void init();
     void cleanup();
 
-    void insideContentArrives();
+    void entityDeclarationIsRefused_data();
+    void entityDeclarationIsRefused();
     void loadStaysInside_data();
     void loadStaysInside();
     void saveCheckReadsNoOutsideVersion_data();
@@ -77,14 +79,40 @@ bool TestStoredDesignAccess::storeAndConnect(const QByteArray &text)
     return m_link->connectToDevice(*m_design).ok();
 }
 
-// Control: what the stored document itself carries does arrive.
-void TestStoredDesignAccess::insideContentArrives()
+// A stored design that declares entities is refused like a damaged one,
+// even one whose entity carries nothing from outside; the load reports it
+// and ends the connection. So is one whose entity would be expanded in
+// thousands of attribute values (about 2 kB compressed): refused, not run
+// out of memory.
+void TestStoredDesignAccess::entityDeclarationIsRefused_data()
 {
-    QVERIFY(storeAndConnect(
-        hostileDesign(QByteArray("<!DOCTYPE project [<!ENTITY m \"") + OutsideMarker + "\">]>\n", "&m;")));
+    QTest::addColumn<QByteArray>("document");
+    QTest::newRow("inside content") << hostileDesign(
+        QByteArray("<!DOCTYPE project [<!ENTITY m \"") + OutsideMarker + "\">]>\n", "&m;");
+    QByteArray amplified = "<!DOCTYPE project [<!ENTITY e \"" + QByteArray(100 * 1024, 'x') + "\">]>\n<project>";
+    for (int i = 0; i < 3000; ++i)
+        amplified += "<mixer2 name=\"&e;\"/>";
+    amplified += "</project>";
+    QTest::newRow("one entity in many attribute values") << amplified;
+}
+
+void TestStoredDesignAccess::entityDeclarationIsRefused()
+{
+    QFETCH(QByteArray, document);
+    QVERIFY(storeAndConnect(document));
     const AmplifierLink::Result r = m_link->loadConfigurationFromDevice();
-    QVERIFY(r.ok());
-    QVERIFY(r.designText.contains(OutsideMarker));
+    QCOMPARE(r.status, AmplifierLink::Status::ReadFailed);
+    QCOMPARE(r.messages,
+             QStringList({QLatin1String(Messages::ErrorProcessingConfiguration),
+                          QLatin1String(Messages::LoadingFromDeviceFailed)}));
+    QVERIFY(!m_link->isConnected());
+
+    // A save replaces it, and says that it did.
+    QVERIFY(m_link->connectToDevice(*m_design).ok());
+    const AmplifierLink::Result saved = m_link->saveConfigurationToDevice(*m_design, false);
+    QCOMPARE(saved.status, AmplifierLink::Status::Ok);
+    QCOMPARE(saved.messages, QStringList{QLatin1String(Messages::StoredDesignReplaced)});
+    QVERIFY(m_link->readDeviceImage().ok());
 }
 
 void TestStoredDesignAccess::loadStaysInside_data()
@@ -121,8 +149,10 @@ void TestStoredDesignAccess::saveCheckReadsNoOutsideVersion_data()
     QTest::addColumn<QByteArray>("declaration");
     QTest::addColumn<AmplifierLink::Status>("status");
 
-    QTest::newRow("control: the version in an internal entity")
-        << QByteArray("<!ENTITY v \"9.99\">") << AmplifierLink::Status::VersionConflict;
+    // Every one declares an entity: the stored design cannot be read, so no
+    // version can refuse the save, which replaces it.
+    QTest::newRow("the version in an internal entity")
+        << QByteArray("<!ENTITY v \"9.99\">") << AmplifierLink::Status::Ok;
     QTest::newRow("the version in a file")
         << "<!ENTITY v SYSTEM \"" + OutsideFiles::url(m_files.version) + "\">" << AmplifierLink::Status::Ok;
     QTest::newRow("the version over http")

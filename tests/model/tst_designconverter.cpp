@@ -3,6 +3,7 @@
 // fails cleanly, and nothing outside the document is ever read or written.
 
 #include "DesignConverter.h"
+#include "DocumentScan.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,15 @@
 namespace {
 
 const QStringList MovedNames = {"SBOXEQ", "SLIMHPF", "SLIMLPF", "SLIML", "SLIMH", "HRDLIM"};
+
+// ASCII text as UTF-16, little-endian.
+QByteArray utf16le(const QByteArray &ascii)
+{
+    QByteArray out;
+    for (char c : ascii)
+        out.append(c).append('\0');
+    return out;
+}
 
 QByteArray readAll(const QString &path)
 {
@@ -122,7 +132,8 @@ private slots:
     void badInputFails();
     void unreadablePathFails();
 
-    void internalEntitiesAreExpanded();
+    void entityDeclarationsAreRefused_data();
+    void entityDeclarationsAreRefused();
     void outsideContentNeverArrives_data();
     void outsideContentNeverArrives();
     void stylesheetCannotWriteFiles();
@@ -394,6 +405,31 @@ void TestDesignConverter::badInputFails_data()
     huge += QByteArray(int(DesignConverter::MaxDocumentBytes), ' ');
     huge += "</project>";
     QTest::newRow("larger than the limit") << huge;
+
+    // Documents whose parsing would grow faster than they do.
+    const QByteArray big(100 * 1024, 'x');
+    QByteArray amplified = "<!DOCTYPE project [<!ENTITY e \"" + big + "\">]>\n<project>";
+    for (int i = 0; i < 2000; ++i)
+        amplified += "<mixer2 name=\"&e;\"/>";
+    amplified += "</project>";
+    QTest::newRow("one entity in many attribute values") << amplified;
+    QByteArray attributes = "<project><mixer2";
+    for (int i = 0; i < 100000; ++i)
+        attributes += " a" + QByteArray::number(i) + "=\"1\"";
+    attributes += "/></project>";
+    QTest::newRow("100000 attributes on one element") << attributes;
+    QByteArray hidden = "<project><mixer2";
+    for (int i = 0; i < 300; ++i)
+        hidden += " a" + QByteArray::number(i) + "=\">\"";
+    hidden += "/></project>";
+    QTest::newRow("300 attributes whose values hold '>'") << hidden;
+    QTest::newRow("parameter entity") << QByteArray(
+        "<!DOCTYPE project [<!ENTITY % p \"<!ENTITY e 'x'>\"> %p;]><project><mixer2 name=\"&e;\"/></project>");
+    QTest::newRow("entity in a UTF-16 document")
+        << QByteArray("\xFF\xFE") + utf16le("<!DOCTYPE project [<!ENTITY e \"x\">]><project><x>&e;</x></project>");
+    QTest::newRow("declared in an encoding the scan cannot read") << QByteArray(
+        "<?xml version=\"1.0\" encoding=\"UTF-7\"?>\n"
+        "+ADwAIQ-DOCTYPE project +AFsAPAAh-ENTITY e +ACI-x+ACIAPgBd-+AD4-<project/>");
 }
 
 void TestDesignConverter::badInputFails()
@@ -427,17 +463,37 @@ void TestDesignConverter::unreadablePathFails()
     QVERIFY(r.error.contains(QLatin1String("larger")));
 }
 
-// Internal entities are legal XML and are expanded, so that the result never
-// refers to an entity it does not declare.
-void TestDesignConverter::internalEntitiesAreExpanded()
+// Project documents never declare entities: one that does is refused before
+// it is parsed, whatever it does with them, and says so. Markup that only
+// looks like a declaration (in a comment or a CDATA section), many '=' signs
+// outside start tags, and a document type without declarations still read.
+void TestDesignConverter::entityDeclarationsAreRefused_data()
 {
-    const ConversionResult r = DesignConverter::convertText(
-        "<!DOCTYPE project [<!ENTITY v \"-9.000\">]>\n"
-        "<project><volumectrl name=\"SVOL\"><level>&v;</level></volumectrl><optiongroup/></project>");
-    QVERIFY2(r.ok, qPrintable(r.error));
-    QCOMPARE(r.text,
-             QByteArray("<project>\n<volumectrl name=\"SVOL\"><level>-9.000</level></volumectrl>\n"
-                        "<optiongroup/>\n</project>\n"));
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<bool>("ok");
+    const QByteArray body = "<project><volumectrl name=\"SVOL\"><level>-9.000</level></volumectrl></project>";
+    QTest::newRow("internal entity") << "<!DOCTYPE project [<!ENTITY v \"-9.000\">]>" + body << false;
+    QTest::newRow("declaration in a comment") << "<!-- <!ENTITY v \"1\"> -->" + body << true;
+    QTest::newRow("declaration in CDATA")
+        << QByteArray("<project><mixer2 name=\"M\"><![CDATA[<!ENTITY v \"1\">]]></mixer2></project>") << true;
+    QTest::newRow("equals signs in text")
+        << "<project><mixer2 name=\"M\">" + QByteArray(1000, '=') + "</mixer2></project>" << true;
+    QTest::newRow("document type without declarations") << "<!DOCTYPE project>" + body << true;
+    QByteArray most = "<project><mixer2";
+    for (int i = 1; i < DocumentScan::MaxAttributesPerElement; ++i)
+        most += " a" + QByteArray::number(i) + "=\"1\"";
+    most += " name=\"M\"/></project>";
+    QTest::newRow("as many attributes as allowed") << most << true;
+}
+
+void TestDesignConverter::entityDeclarationsAreRefused()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(bool, ok);
+    const ConversionResult r = DesignConverter::convertText(document);
+    QVERIFY2(r.ok == ok, qPrintable(r.error));
+    if (!ok)
+        QVERIFY(r.error.contains(QLatin1String("declares entities")));
 }
 
 void TestDesignConverter::outsideContentNeverArrives_data()

@@ -10,6 +10,7 @@
 #include "DesignLoader.h"
 #include "ElemModel.h"
 #include "ElemSystem.h"
+#include "Messages.h"
 
 #include <QtTest>
 
@@ -24,7 +25,7 @@ class TestDocumentAccess : public QObject
 private slots:
     void initTestCase();
 
-    void insideContentArrives();
+    void entityDeclarationIsRefused();
     void projectFileStaysInside_data();
     void projectFileStaysInside();
     void versionFromOutsideIsNotRead_data();
@@ -56,16 +57,18 @@ QString TestDocumentAccess::writeProject(const QByteArray &text)
     return path;
 }
 
-// Control: content that the document itself carries (an internal entity)
-// does reach the design, so the checks below would see outside content.
-void TestDocumentAccess::insideContentArrives()
+// A document that declares entities is refused before it is parsed, even
+// one whose entity carries nothing from outside: so nothing a declaration
+// could bring, from inside or outside, reaches a design.
+void TestDocumentAccess::entityDeclarationIsRefused()
 {
     const QString path = writeProject(
         hostileDesign(QByteArray("<!DOCTYPE project [<!ENTITY m \"") + OutsideMarker + "\">]>\n", "&m;"));
     QVERIFY(!path.isEmpty());
     const DesignLoader::Design design = DesignLoader::loadDesign(path);
-    QVERIFY(design.model);
-    QVERIFY(design.model->toXmlBytes().contains(OutsideMarker));
+    QVERIFY(!design.model);
+    QCOMPARE(design.status, DesignLoader::Status::ConversionFailed);
+    QCOMPARE(design.message, QLatin1String(Messages::FailedReadingConfiguration));
 }
 
 void TestDocumentAccess::projectFileStaysInside_data()
@@ -105,10 +108,11 @@ void TestDocumentAccess::versionFromOutsideIsNotRead_data()
     QTest::addColumn<QByteArray>("declaration");
     QTest::addColumn<DesignLoader::Status>("status");
 
-    QTest::newRow("control: the version in an internal entity")
-        << QByteArray("<!ENTITY v \"9.99\">") << DesignLoader::Status::VersionConflict;
-    QTest::newRow("the version in a file")
-        << "<!ENTITY v SYSTEM \"" + OutsideFiles::url(m_files.version) + "\">" << DesignLoader::Status::Ok;
+    // Both declare an entity, so both are refused unread.
+    QTest::newRow("the version in an internal entity")
+        << QByteArray("<!ENTITY v \"9.99\">") << DesignLoader::Status::ConversionFailed;
+    QTest::newRow("the version in a file") << "<!ENTITY v SYSTEM \"" + OutsideFiles::url(m_files.version) + "\">"
+                                           << DesignLoader::Status::ConversionFailed;
 }
 
 // A settings version taken from outside would make the load refuse the
