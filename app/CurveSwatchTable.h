@@ -1,7 +1,8 @@
 #pragma once
 
-// The fifteen curve colour swatches of the tool box: each curve's initial
-// colour (opaque RGB) and its place in the grid of its tool-box page.
+// The fifteen curve colour swatches of the tool box, one for each curve of
+// the response plot. The form places each swatch in the grid of its
+// tool-box page and gives it the curve's initial colour.
 namespace CurveSwatchTable {
 
 enum Curve {
@@ -22,15 +23,5 @@ enum Curve {
     DifferenceFullRange,
     CurveCount
 };
-
-struct Place {
-    Curve curve;
-    int red, green, blue;
-    const char *grid; // object name of the page's grid layout
-    int row, column;
-};
-
-// Indexed by Curve, in the order the window creates the swatches.
-extern const Place places[CurveCount];
 
 } // namespace CurveSwatchTable

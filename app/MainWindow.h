@@ -36,8 +36,6 @@ class ImportCurveDialog;
 class MuxWidget;
 class PlotCurves;
 class PlotWidget;
-class QAction;
-class QMenu;
 class QMessageBox;
 class QPushButton;
 class QTableView;
@@ -99,7 +97,6 @@ public:
     // The current design; null until the first successful load.
     ElemModel *design() const { return m_model.get(); }
     AppModel *appModel() const { return m_appModel; }
-    // Null until the first successful load.
     PlotWidget *plot() const { return m_plot; }
     ColorSwatch *swatch(CurveSwatchTable::Curve curve) const { return m_swatches[curve]; }
     QPushButton *statusButton() const { return m_statusButton; }
@@ -188,7 +185,6 @@ public slots:
 private:
     void createIndicator();
     void createActions();
-    void createMenus();
     void createToolBar();
     void assembleForm();
     void createSwatches();
@@ -214,29 +210,12 @@ private:
     std::unique_ptr<Ui::MainWindow> m_ui;
     const bool m_developerMode;
 
-    QAction *m_newDesignAction = nullptr;
-    QAction *m_exitAction = nullptr;
-    QAction *m_connectAction = nullptr;
-    QAction *m_disconnectAction = nullptr;
-    QAction *m_saveToDiskAction = nullptr;
-    QAction *m_loadFromDiskAction = nullptr;
-    QAction *m_saveToDeviceAction = nullptr;
-    QAction *m_loadFromDeviceAction = nullptr;
-    QAction *m_factorySettingsAction = nullptr;
-    QAction *m_revertAction = nullptr;
-    QAction *m_importCurveAction = nullptr;
-    QAction *m_firmwareAction = nullptr;
-    QAction *m_aboutAction = nullptr;
-    QMenu *m_fileMenu = nullptr;
-    QMenu *m_connectionMenu = nullptr;
-    QMenu *m_helpMenu = nullptr;
-
     AppModel *m_appModel = nullptr; // child of the window
     // The current design. Views and curves point into it, so the destructor
     // detaches them before it goes.
     std::unique_ptr<ElemModel> m_model;
     MuxWidget *m_limiterBypassWidget = nullptr;
-    PlotWidget *m_plot = nullptr; // child of the window, from the first load on
+    PlotWidget *m_plot = nullptr; // in the form
 
     // The banks behind the Sub / Left / Right EQ curves (not owned; they
     // belong to m_model and are rebuilt with it).
