@@ -2,72 +2,129 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QGroupBox>
+#include <QPainter>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOptionGroupBox>
 
 namespace AppStyle {
 
 namespace {
 
-const char *const StyleSheet = R"(
-QGroupBox {
-    border: 1px solid #56626e;
-    border-radius: 5px;
-    margin-top: 14px;
-    padding: 8px 6px 6px 6px;
-}
-QGroupBox::title {
-    subcontrol-origin: margin;
-    subcontrol-position: top left;
-    left: 10px;
-    padding: 0 4px;
-    color: #f0b53a;
-}
-QToolBox::tab {
-    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #414b56, stop:1 #333b44);
-    border: 1px solid #4b5662;
-    border-radius: 4px;
-    color: #dfe4e9;
-    padding-left: 8px;
-}
-QToolBox::tab:selected {
-    color: #f0b53a;
-    border-color: #8a6a2a;
-}
-#statusButton {
-    border: 1px solid #14181c;
-    border-radius: 4px;
-    padding: 3px 12px;
-    font-weight: bold;
-}
-#muteGroupBox QPushButton {
-    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #48525d, stop:1 #3a424b);
-    border: 1px solid #22282e;
-    border-radius: 4px;
-    padding: 4px 2px;
-}
-#muteGroupBox QPushButton:hover {
-    border-color: #f0b53a;
-}
-#muteGroupBox QPushButton:checked {
-    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #e0493a, stop:1 #a92c20);
-    border-color: #6e1a12;
-    color: #ffffff;
-}
-QTableView {
-    gridline-color: #47515b;
-}
-QToolBar {
-    spacing: 3px;
-    padding: 2px 4px;
-}
-)";
+// A group box: a 1 px frame with rounded corners starting below a margin
+// that holds the title, the title in amber at the left, inside the margin.
+constexpr int GroupMarginTop = 14;
+constexpr int GroupBorder = 1;
+constexpr int GroupRadius = 5;
+constexpr int GroupPaddingTop = 8;
+constexpr int GroupPaddingSide = 6;
+constexpr int GroupPaddingBottom = 6;
+constexpr int TitleLeft = 10;
+constexpr int TitlePadding = 4;
+
+const QColor GroupFrameColor(0x56, 0x62, 0x6e);
+const QColor GroupTitleColor(0xf0, 0xb5, 0x3a);
+const QColor TableGridColor(0x47, 0x51, 0x5b);
+
+class InstrumentStyle : public QProxyStyle
+{
+public:
+    explicit InstrumentStyle(QStyle *base) : QProxyStyle(base) {}
+
+    QRect subControlRect(ComplexControl cc, const QStyleOptionComplex *opt, SubControl sc,
+                         const QWidget *widget) const override
+    {
+        if (cc == CC_GroupBox) {
+            if (const auto *box = qstyleoption_cast<const QStyleOptionGroupBox *>(opt)) {
+                if (!(box->subControls & SC_GroupBoxCheckBox)) {
+                    switch (sc) {
+                    case SC_GroupBoxFrame:
+                        return frameRect(opt->rect);
+                    case SC_GroupBoxContents:
+                        return frameRect(opt->rect).adjusted(
+                            GroupBorder + GroupPaddingSide, GroupBorder + GroupPaddingTop,
+                            -(GroupBorder + GroupPaddingSide), -(GroupBorder + GroupPaddingBottom));
+                    case SC_GroupBoxLabel:
+                        return labelRect(box);
+                    default:
+                        break;
+                    }
+                }
+            }
+        }
+        return QProxyStyle::subControlRect(cc, opt, sc, widget);
+    }
+
+    void drawComplexControl(ComplexControl cc, const QStyleOptionComplex *opt, QPainter *painter,
+                            const QWidget *widget) const override
+    {
+        const auto *box = qstyleoption_cast<const QStyleOptionGroupBox *>(opt);
+        if (cc != CC_GroupBox || !box || (box->subControls & SC_GroupBoxCheckBox)) {
+            QProxyStyle::drawComplexControl(cc, opt, painter, widget);
+            return;
+        }
+        const bool hasTitle = !box->text.isEmpty();
+        const QRect label = labelRect(box);
+        painter->save();
+        if (hasTitle) {
+            // The frame line stops either side of the title.
+            const QRect title = label.adjusted(-TitlePadding, 0, TitlePadding, 0);
+            painter->setClipRegion(QRegion(opt->rect) - title);
+        }
+        drawFrame(painter, frameRect(opt->rect));
+        painter->restore();
+        if (hasTitle) {
+            QPalette palette = box->palette;
+            palette.setColor(QPalette::WindowText, GroupTitleColor);
+            drawItemText(painter, label, Qt::AlignCenter | Qt::TextShowMnemonic, palette, box->state & State_Enabled,
+                         box->text, QPalette::WindowText);
+        }
+    }
+
+    int styleHint(StyleHint hint, const QStyleOption *opt, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_Table_GridLineColor)
+            return int(TableGridColor.rgba());
+        return QProxyStyle::styleHint(hint, opt, widget, returnData);
+    }
+
+private:
+    static QRect frameRect(const QRect &rect) { return rect.adjusted(0, GroupMarginTop, 0, 0); }
+
+    static QRect labelRect(const QStyleOptionGroupBox *box)
+    {
+        // Room for the text and a trailing space; the text is centred in it.
+        const int width = box->fontMetrics.size(Qt::TextShowMnemonic, box->text + QLatin1Char(' ')).width();
+        return QRect(box->rect.left() + TitleLeft + TitlePadding, box->rect.top(), width, box->fontMetrics.height());
+    }
+
+    // The 1 px border: straight edges between the corners and quarter arcs
+    // of the corner radius, without antialiasing.
+    static void drawFrame(QPainter *painter, const QRect &r)
+    {
+        const int d = 2 * GroupRadius;
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->fillRect(QRect(r.left() + GroupRadius, r.top(), r.width() - d, 1), GroupFrameColor);
+        painter->fillRect(QRect(r.left() + GroupRadius, r.bottom(), r.width() - d, 1), GroupFrameColor);
+        painter->fillRect(QRect(r.left(), r.top() + GroupRadius, 1, r.height() - d), GroupFrameColor);
+        painter->fillRect(QRect(r.right(), r.top() + GroupRadius, 1, r.height() - d), GroupFrameColor);
+        painter->setPen(QPen(GroupFrameColor, 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawArc(QRect(r.left(), r.top(), d, d), 90 * 16, 90 * 16);
+        painter->drawArc(QRect(r.right() - d, r.top(), d, d), 0, 90 * 16);
+        painter->drawArc(QRect(r.left(), r.bottom() - d, d, d), 180 * 16, 90 * 16);
+        painter->drawArc(QRect(r.right() - d, r.bottom() - d, d, d), 270 * 16, 90 * 16);
+    }
+};
 
 } // namespace
 
 void apply(QApplication &app)
 {
-    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    app.setStyle(new InstrumentStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
 
     const QColor window(0x2b, 0x31, 0x38);
     const QColor base(0x1e, 0x23, 0x29);
@@ -101,8 +158,6 @@ void apply(QApplication &app)
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, disabledText);
     palette.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0x4a, 0x52, 0x5a));
     app.setPalette(palette);
-
-    app.setStyleSheet(QLatin1String(StyleSheet));
 }
 
 } // namespace AppStyle

@@ -27,8 +27,6 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QHeaderView>
-#include <QIcon>
-#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -36,6 +34,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <utility>
 
 const char *const MainWindow::WindowTitle = "Tamsu Quelmor 1.5";
 const char *const MainWindow::UnassignedDesignPath = ":/qrc_resources/tamsu-unassigned-default-config-1.3.pf3";
@@ -51,11 +50,6 @@ constexpr int SupervisionPeriodMs = 2000;
 
 // Width of the frequency, level, Q and type columns of an EQ table.
 constexpr int EqColumnWidth = 100;
-
-QIcon resourceIcon(const char *name)
-{
-    return QIcon(QStringLiteral(":/qrc_resources/") + QLatin1String(name));
-}
 
 } // namespace
 
@@ -81,7 +75,6 @@ MainWindow::MainWindow(bool developerMode, QWidget *parent)
     setMaximumSize(size());
 
     createActions();
-    createMenus();
     createToolBar();
 
     assembleForm();
@@ -125,117 +118,32 @@ void MainWindow::createIndicator()
 
 void MainWindow::createActions()
 {
-    auto make = [this](const char *objectName, const char *text, const char *tip, bool enabled, const char *icon) {
-        auto *action = new QAction(QLatin1String(text), this);
-        action->setObjectName(QLatin1String(objectName));
-        action->setStatusTip(QLatin1String(tip));
-        action->setEnabled(enabled);
-        if (icon)
-            action->setIcon(resourceIcon(icon));
-        return action;
-    };
-
-    m_newDesignAction = make("newDesignAction", "Create New Design", "Create New Design", true,
-                             "img-nor-newdesign.png");
-    connect(m_newDesignAction, &QAction::triggered, this, &MainWindow::newDesign);
-
-    m_exitAction = make("exitAction", "Exit", "Exit Program", true, nullptr);
-    connect(m_exitAction, &QAction::triggered, this, &MainWindow::exitProgram);
-
-    m_connectAction = make("connectAction", "Connect To Amplifier", "Connect To Amplifier", true,
-                           "img-nor-connect.png");
-    connect(m_connectAction, &QAction::triggered, this, &MainWindow::connectToDevice);
-
-    m_disconnectAction = make("disconnectAction", "Disconnect Amplifier", "End communications link with amplifier",
-                              false, "img-nor-disconnect.png");
-    connect(m_disconnectAction, &QAction::triggered, this, &MainWindow::disconnectFromDevice);
-
-    m_saveToDiskAction = make("saveToDiskAction", "Save To Disk", "Save Settings To Disk", true,
-                              "img-nor-savetodisk.png");
-    connect(m_saveToDiskAction, &QAction::triggered, this, &MainWindow::saveConfigurationToDisk);
-
-    m_loadFromDiskAction = make("loadFromDiskAction", "Load From Disk", "Load Settings From Disk", true,
-                                "img-nor-readfromdisk.png");
-    connect(m_loadFromDiskAction, &QAction::triggered, this, qOverload<>(&MainWindow::loadConfigurationFromDisk));
-
-    m_saveToDeviceAction = make("saveToDeviceAction", "Save To Amplifier", "Save Settings To Amplifier", false,
-                                "img-nor-savetodevice.png");
-    connect(m_saveToDeviceAction, &QAction::triggered, this, &MainWindow::saveToDeviceSteppingStone);
-
-    m_loadFromDeviceAction = make("loadFromDeviceAction", "Load From Amplifier", "Load Settings from Amplifier", false,
-                                  "img-nor-readfromdevice.png");
-    connect(m_loadFromDeviceAction, &QAction::triggered, this, &MainWindow::loadConfigurationFromDevice);
-
-    m_factorySettingsAction = make("factorySettingsAction", "Reload Factory Settings", "Reload Factory Settings", true,
-                                   "img-nor-revertfactory.png");
-    connect(m_factorySettingsAction, &QAction::triggered, this, &MainWindow::revertToFactorySettings);
-
-    m_revertAction = make("revertAction", "Revert To Last Saved", "Revert to Last Saved Settings", true,
-                          "img-nor-revertsaved.png");
-    connect(m_revertAction, &QAction::triggered, this, &MainWindow::revertToLastSaved);
-
-    m_importCurveAction = make("importCurveAction", "Import Curve...", "Import Curve For EQ/Analysis", true,
-                               "img-nor-importcurve.png");
-    connect(m_importCurveAction, &QAction::triggered, this, &MainWindow::importCurve);
-
-    m_firmwareAction = make("firmwareAction", "Show Firmware Version", "Show Firmware Version in Connected Device",
-                            false, nullptr);
-    connect(m_firmwareAction, &QAction::triggered, this, &MainWindow::showFirmwareVersion);
-
-    m_aboutAction = make("aboutAction", "About Qt", "Show Info About Development Platform", true, nullptr);
-    connect(m_aboutAction, &QAction::triggered, this, &MainWindow::aboutQt);
+    // The actions, with their texts, tips, icons and enabled states, come from the form.
+    Ui::MainWindow *f = m_ui.get();
+    connect(f->newDesignAction, &QAction::triggered, this, &MainWindow::newDesign);
+    connect(f->exitAction, &QAction::triggered, this, &MainWindow::exitProgram);
+    connect(f->connectAction, &QAction::triggered, this, &MainWindow::connectToDevice);
+    connect(f->disconnectAction, &QAction::triggered, this, &MainWindow::disconnectFromDevice);
+    connect(f->saveToDiskAction, &QAction::triggered, this, &MainWindow::saveConfigurationToDisk);
+    connect(f->loadFromDiskAction, &QAction::triggered, this, qOverload<>(&MainWindow::loadConfigurationFromDisk));
+    connect(f->saveToDeviceAction, &QAction::triggered, this, &MainWindow::saveToDeviceSteppingStone);
+    connect(f->loadFromDeviceAction, &QAction::triggered, this, &MainWindow::loadConfigurationFromDevice);
+    connect(f->factorySettingsAction, &QAction::triggered, this, &MainWindow::revertToFactorySettings);
+    connect(f->revertAction, &QAction::triggered, this, &MainWindow::revertToLastSaved);
+    connect(f->importCurveAction, &QAction::triggered, this, &MainWindow::importCurve);
+    connect(f->firmwareAction, &QAction::triggered, this, &MainWindow::showFirmwareVersion);
+    connect(f->aboutAction, &QAction::triggered, this, &MainWindow::aboutQt);
 
     m_indicator = std::make_unique<ConnectionIndicator>(
-        m_statusButton, m_connectAction,
-        QList<QAction *>{m_disconnectAction, m_firmwareAction, m_saveToDeviceAction, m_loadFromDeviceAction});
-}
-
-void MainWindow::createMenus()
-{
-    m_fileMenu = m_ui->menuBar->addMenu(QStringLiteral("File"));
-    m_fileMenu->setObjectName(QStringLiteral("fileMenu"));
-    m_fileMenu->addAction(m_newDesignAction);
-    m_fileMenu->addSeparator();
-    m_fileMenu->addAction(m_loadFromDiskAction);
-    m_fileMenu->addAction(m_loadFromDeviceAction);
-    m_fileMenu->addSeparator();
-    m_fileMenu->addAction(m_saveToDiskAction);
-    m_fileMenu->addAction(m_saveToDeviceAction);
-    m_fileMenu->addSeparator();
-    m_fileMenu->addAction(m_importCurveAction);
-    m_fileMenu->addSeparator();
-    m_fileMenu->addAction(m_factorySettingsAction);
-    m_fileMenu->addAction(m_revertAction);
-    m_fileMenu->addSeparator();
-    m_fileMenu->addAction(m_exitAction);
-
-    m_connectionMenu = m_ui->menuBar->addMenu(QStringLiteral("Connection"));
-    m_connectionMenu->setObjectName(QStringLiteral("connectionMenu"));
-    m_connectionMenu->addAction(m_connectAction);
-    m_connectionMenu->addAction(m_disconnectAction);
-
-    m_helpMenu = m_ui->menuBar->addMenu(QStringLiteral("Help"));
-    m_helpMenu->setObjectName(QStringLiteral("helpMenu"));
-    m_helpMenu->addAction(m_firmwareAction);
-    m_helpMenu->addAction(m_aboutAction);
+        m_statusButton, f->connectAction,
+        QList<QAction *>{f->disconnectAction, f->firmwareAction, f->saveToDeviceAction, f->loadFromDeviceAction});
 }
 
 void MainWindow::createToolBar()
 {
+    // The form holds the toolbar's actions; the spacer and the indicator
+    // button follow them at the right end.
     QToolBar *bar = m_ui->mainToolBar;
-    bar->addAction(m_newDesignAction);
-    bar->addAction(m_loadFromDiskAction);
-    bar->addAction(m_saveToDiskAction);
-    bar->addSeparator();
-    bar->addAction(m_connectAction);
-    bar->addAction(m_disconnectAction);
-    bar->addAction(m_loadFromDeviceAction);
-    bar->addAction(m_saveToDeviceAction);
-    bar->addSeparator();
-    bar->addAction(m_factorySettingsAction);
-    bar->addAction(m_revertAction);
-    bar->addSeparator();
-    bar->addAction(m_importCurveAction);
     bar->addWidget(m_toolBarSpacer);
     QAction *statusAction = bar->addWidget(m_statusButton);
     statusAction->setVisible(true);
@@ -243,9 +151,9 @@ void MainWindow::createToolBar()
 
 void MainWindow::assembleForm()
 {
-    m_daisyChainWidget = new DaisyChainWidget(this);
-    m_daisyChainWidget->setObjectName(QStringLiteral("daisyChainWidget"));
-    m_ui->daisyChainHorizLayout->addWidget(m_daisyChainWidget, 0, Qt::AlignVCenter);
+    m_daisyChainWidget = m_ui->daisyChainWidget;
+    m_limiterBypassWidget = m_ui->limiterBypassWidget;
+    m_plot = m_ui->plot;
 
     // Connected once here: repeated deliveries of one import would change nothing.
     m_importDialog = new ImportCurveDialog(this);
@@ -253,11 +161,6 @@ void MainWindow::assembleForm()
     connect(m_importDialog, &ImportCurveDialog::curveImported, this, &MainWindow::curveImported);
 
     m_appModel = new AppModel(this);
-    m_limiterBypassWidget = new MuxWidget(this);
-    m_limiterBypassWidget->setObjectName(QStringLiteral("limiterBypassWidget"));
-    m_limiterBypassWidget->setText(QStringLiteral("Enable"));
-    m_limiterBypassWidget->setChecked(false);
-    m_ui->slimBPPlaceHolder->addWidget(m_limiterBypassWidget);
 
     m_bindings = new ControlBindings(m_ui.get(), m_limiterBypassWidget, m_daisyChainWidget, this);
 
@@ -291,13 +194,9 @@ void MainWindow::assembleForm()
     connect(m_ui->plotLevelMin, qOverload<int>(&QSpinBox::valueChanged), this, &MainWindow::plotLevelMinChanged);
     connect(m_ui->plotLevelMax, qOverload<int>(&QSpinBox::valueChanged), this, &MainWindow::plotLevelMaxChanged);
 
-    createSwatches();
-
-    // The plot is made with the window; its curves follow the controls.
-    m_plot = new PlotWidget(this);
-    m_plot->setObjectName(QStringLiteral("plot"));
-    m_ui->plotLayout->addWidget(m_plot);
+    // The plot's curves follow the controls; the swatches show the curves' colours.
     m_curves = new PlotCurves(m_plot, this);
+    createSwatches();
     connect(m_curves, &PlotCurves::curveChanged, this, &MainWindow::plotChanged);
     connect(m_curves, &PlotCurves::controlsChanged, this, &MainWindow::showCurveControls);
     bindCurveControls();
@@ -372,12 +271,30 @@ void MainWindow::showCurveControls()
 
 void MainWindow::createSwatches()
 {
-    for (const CurveSwatchTable::Place &place : CurveSwatchTable::places) {
-        auto *swatch = new ColorSwatch(this, QColor(place.red, place.green, place.blue));
-        swatch->setToolTip(QStringLiteral("Curve Colour"));
-        if (auto *grid = findChild<QGridLayout *>(QLatin1String(place.grid)))
-            grid->addWidget(swatch, place.row, place.column);
-        m_swatches[place.curve] = swatch;
+    // The form places the swatches; here they are indexed by curve and take
+    // the curves' initial colours.
+    Ui::MainWindow *f = m_ui.get();
+    using namespace CurveSwatchTable;
+    const std::pair<Curve, ColorSwatch *> swatches[] = {
+        {EqSub, f->eqSubSwatch},
+        {EqLeft, f->eqLeftSwatch},
+        {EqRight, f->eqRightSwatch},
+        {TargetSub, f->tgtSubSwatch},
+        {TargetLeft, f->tgtLeftSwatch},
+        {TargetRight, f->tgtRightSwatch},
+        {TargetFullRange, f->tgtFullRangeSwatch},
+        {MeasuredSub, f->sweepSubSwatch},
+        {MeasuredLeft, f->sweepLeftSwatch},
+        {MeasuredRight, f->sweepRightSwatch},
+        {MeasuredFullRange, f->sweepFullRangeSwatch},
+        {DifferenceSub, f->diffSubSwatch},
+        {DifferenceLeft, f->diffLeftSwatch},
+        {DifferenceRight, f->diffRightSwatch},
+        {DifferenceFullRange, f->diffFullRangeSwatch},
+    };
+    for (const auto &entry : swatches) {
+        m_swatches[entry.first] = entry.second;
+        entry.second->setColor(m_curves->color(entry.first));
     }
 }
 

@@ -37,10 +37,8 @@ class ElemVolumeCtrl;
 class ImportCurveDialog;
 class MuxWidget;
 class PlotWidget;
-class QAction;
 class QCheckBox;
 class QDoubleSpinBox;
-class QMenu;
 class QMessageBox;
 class QPushButton;
 class QTableView;
@@ -103,7 +101,6 @@ public:
     // The current design; null until the first successful load.
     ElemModel *design() const { return m_session->design(); }
     AppModel *appModel() const { return m_appModel; }
-    // Null until the first successful load.
     PlotWidget *plot() const { return m_plot; }
     ColorSwatch *swatch(CurveSwatchTable::Curve curve) const { return m_swatches[curve]; }
     QPushButton *statusButton() const { return m_statusButton; }
@@ -185,7 +182,6 @@ public slots:
 private:
     void createIndicator();
     void createActions();
-    void createMenus();
     void createToolBar();
     void assembleForm();
     void createSwatches();
@@ -232,29 +228,12 @@ private:
     std::unique_ptr<Ui::MainWindow> m_ui;
     const bool m_developerMode;
 
-    QAction *m_newDesignAction = nullptr;
-    QAction *m_exitAction = nullptr;
-    QAction *m_connectAction = nullptr;
-    QAction *m_disconnectAction = nullptr;
-    QAction *m_saveToDiskAction = nullptr;
-    QAction *m_loadFromDiskAction = nullptr;
-    QAction *m_saveToDeviceAction = nullptr;
-    QAction *m_loadFromDeviceAction = nullptr;
-    QAction *m_factorySettingsAction = nullptr;
-    QAction *m_revertAction = nullptr;
-    QAction *m_importCurveAction = nullptr;
-    QAction *m_firmwareAction = nullptr;
-    QAction *m_aboutAction = nullptr;
-    QMenu *m_fileMenu = nullptr;
-    QMenu *m_connectionMenu = nullptr;
-    QMenu *m_helpMenu = nullptr;
-
     // The current design and the amplifier link. Views and curves point into
     // the design, so the destructor detaches them before it goes.
     std::unique_ptr<DesignSession> m_session;
     AppModel *m_appModel = nullptr; // child of the window
     MuxWidget *m_limiterBypassWidget = nullptr;
-    PlotWidget *m_plot = nullptr; // child of the window
+    PlotWidget *m_plot = nullptr; // in the form
 
     // No parent, so that it is centred on the screen like every other box.
     std::unique_ptr<QMessageBox> m_messageBox;

@@ -2,10 +2,21 @@
 
 #include <QColorDialog>
 
+ColorSwatch::ColorSwatch(QWidget *parent) : ColorSwatch(parent, QColor(Qt::black))
+{}
+
 ColorSwatch::ColorSwatch(QWidget *parent, const QColor &initial) : QPushButton(parent), m_color(initial)
 {
     setStyleSheet(styleSheetFor(m_color));
     connect(this, &QPushButton::clicked, this, &ColorSwatch::swatchClicked);
+}
+
+void ColorSwatch::setColor(const QColor &color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    setStyleSheet(styleSheetFor(m_color));
 }
 
 QString ColorSwatch::styleSheetFor(const QColor &color)
@@ -23,7 +34,6 @@ void ColorSwatch::swatchClicked()
     const QColor chosen = QColorDialog::getColor(m_color);
     if (!chosen.isValid())
         return;
-    m_color = chosen;
-    setStyleSheet(styleSheetFor(m_color));
+    setColor(chosen);
     emit colorChanged(m_color);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-// The fifteen curve colour swatches of the tool box: each curve's initial
-// colour (opaque RGB) and its place in the grid of its tool-box page.
+// The fifteen curves of the response plot, as the colour swatches of the
+// tool box name them, and each curve's initial colour. The form places each
+// swatch in the grid of its tool-box page.
 namespace CurveSwatchTable {
 
 enum Curve {
@@ -23,14 +24,11 @@ enum Curve {
     CurveCount
 };
 
-struct Place {
-    Curve curve;
+// Opaque RGB.
+struct Rgb {
     int red, green, blue;
-    const char *grid; // object name of the page's grid layout
-    int row, column;
 };
-
-// Indexed by Curve, in the order the window creates the swatches.
-extern const Place places[CurveCount];
+// Indexed by Curve.
+extern const Rgb initialColors[CurveCount];
 
 } // namespace CurveSwatchTable

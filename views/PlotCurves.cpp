@@ -29,8 +29,10 @@ const char *const ChannelWords[PlotCurves::ChannelCount] = {"Sub", "Left", "Righ
 
 PlotCurves::PlotCurves(PlotWidget *plot, QObject *parent) : QObject(parent), m_plot(plot)
 {
-    for (const CurveSwatchTable::Place &place : CurveSwatchTable::places)
-        m_colors[place.curve] = QColor(place.red, place.green, place.blue);
+    for (int i = 0; i < CurveSwatchTable::CurveCount; ++i) {
+        const CurveSwatchTable::Rgb &rgb = CurveSwatchTable::initialColors[i];
+        m_colors[i] = QColor(rgb.red, rgb.green, rgb.blue);
+    }
 }
 
 PlotCurves::~PlotCurves()

@@ -81,8 +81,8 @@ void TestPlotCurves::firstDesignComposesFifteenCurves()
         PlotDataSource *curve = curveOf(which);
         QVERIFY(curve);
         // Each curve starts in its swatch colour; only the Sub EQ curve is shown.
-        const CurveSwatchTable::Place &place = CurveSwatchTable::places[i];
-        QCOMPARE(curve->color(), QColor(place.red, place.green, place.blue));
+        const CurveSwatchTable::Rgb &rgb = CurveSwatchTable::initialColors[i];
+        QCOMPARE(curve->color(), QColor(rgb.red, rgb.green, rgb.blue));
         QCOMPARE(curve->isEnabled(), which == CurveSwatchTable::EqSub);
     }
     QCOMPARE(m_curves->banks(PlotCurves::Sub).value(0)->name(), QStringLiteral("SUEQ"));
