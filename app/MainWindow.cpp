@@ -907,15 +907,19 @@ void MainWindow::importCurve()
 void MainWindow::delayUnitsChanged(int unit)
 {
     QString caption;
+    ElemModel::DelayUnit delayUnit;
     switch (unit) {
-    case 0:
+    case ElemModel::Inches:
         caption = QStringLiteral("Delay (in)");
+        delayUnit = ElemModel::Inches;
         break;
-    case 1:
+    case ElemModel::Centimetres:
         caption = QStringLiteral("Delay (cm)");
+        delayUnit = ElemModel::Centimetres;
         break;
     default:
         caption = QStringLiteral("Delay (ms)");
+        delayUnit = ElemModel::Milliseconds;
         break;
     }
     m_ui->lblSubDelay->setText(caption);
@@ -925,7 +929,7 @@ void MainWindow::delayUnitsChanged(int unit)
         return;
     // The unit is a view preference kept with the design, where the delay
     // editor reads it; the stored sample counts do not change.
-    m_model->setDelayUnit(unit);
+    m_model->setDelayUnit(delayUnit);
     if (m_appModel->root() == m_model.get())
         m_bindings->rebindDelays(m_appModel, m_model.get());
 }

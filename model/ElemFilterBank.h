@@ -30,10 +30,6 @@ public:
     const FilterLimits &limits() const { return m_limits; }
     FilterLimits &limits() { return m_limits; }
     const QVector<int> &allowedTypes() const { return m_limits.allowedTypes; }
-    double fmin() const { return m_limits.fmin; }
-    double fmax() const { return m_limits.fmax; }
-    double dBmin() const { return m_limits.dBmin; }
-    double dBmax() const { return m_limits.dBmax; }
 
     void commitLive() override;
     void restoreFactory() override;

@@ -434,7 +434,7 @@ private slots:
 
         ElemDelay *d = delay("SUD");
         d->setDelaySamples(LiveSlot, samples);
-        m_design->setDelayUnit(unit);
+        m_design->setDelayUnit(ElemModel::DelayUnit(unit));
         QDoubleSpinBox box;
         box.setMaximum(217); // as in the form
         QDataWidgetMapper mapper;
@@ -507,7 +507,7 @@ private slots:
 
         ElemDelay *d = delay("LUD");
         d->setDelaySamples(LiveSlot, samples);
-        m_design->setDelayUnit(unit == 2 ? 0 : 2);
+        m_design->setDelayUnit(unit == 2 ? ElemModel::Inches : ElemModel::Milliseconds);
         QDoubleSpinBox box;
         box.setKeyboardTracking(false);
         box.setMaximum(217);
@@ -522,7 +522,7 @@ private slots:
         QCOMPARE(d->delaySamples(), samples);
 
         QSignalSpy written(m_model.get(), &AppModel::delayChanged);
-        m_design->setDelayUnit(unit);
+        m_design->setDelayUnit(ElemModel::DelayUnit(unit));
         mapper.revert();
         QCOMPARE(written.count(), 0);
         QCOMPARE(box.maximum(), DelayDelegate::unitMaximum(unit));
