@@ -277,8 +277,7 @@ void MainWindow::assembleForm()
 
     m_bindings = new ControlBindings(m_ui.get(), m_limiterBypassWidget, m_daisyChainWidget, this);
 
-    connect(m_appModel, &AppModel::filterChanged, this, &MainWindow::filterChanged);
-    connect(m_appModel, &AppModel::xovrChanged, this, &MainWindow::xovrChanged);
+    connect(m_appModel, &AppModel::elemChanged, this, &MainWindow::elemChanged);
 
     connect(m_ui->subPolarity, &QPushButton::toggled, this, &MainWindow::subPolarityToggled);
     connect(m_ui->leftPolarity, &QPushButton::toggled, this, &MainWindow::leftPolarityToggled);
@@ -288,17 +287,6 @@ void MainWindow::assembleForm()
     QCheckBox *obey = m_ui->obeyVolumePotChkBox;
     connect(obey, &QCheckBox::clicked, obey, [obey] { obey->setFocus(); });
     connect(m_ui->cbDelayUnits, qOverload<int>(&QComboBox::currentIndexChanged), this, &MainWindow::delayUnitsChanged);
-
-    connect(m_appModel, &AppModel::mixerChanged, this, &MainWindow::mixerChanged);
-    connect(m_appModel, &AppModel::muxChanged, this, &MainWindow::muxChanged);
-    connect(m_appModel, &AppModel::volumeChanged, this, &MainWindow::volumeChanged);
-    connect(m_appModel, &AppModel::delayChanged, this, &MainWindow::delayChanged);
-    connect(m_appModel, &AppModel::polarityChanged, this, &MainWindow::polarityChanged);
-    connect(m_appModel, &AppModel::multiplierChanged, this, &MainWindow::multiplierChanged);
-    connect(m_appModel, &AppModel::limiterChanged, this, &MainWindow::limiterChanged);
-    connect(m_appModel, &AppModel::muteChanged, this, &MainWindow::muteChanged);
-    connect(m_appModel, &AppModel::sysChanged, this, &MainWindow::sysChanged);
-    connect(m_appModel, &AppModel::optiongroupChanged, this, &MainWindow::optiongroupChanged);
 
     connect(m_ui->subLimiter, &QPushButton::clicked, this, &MainWindow::openLimiterDialog);
     m_deviceConfigXml.clear();
@@ -663,7 +651,7 @@ void MainWindow::bindControls()
     if (m_bindings->isBound(ControlBindings::RightPolarity))
         rightPolarityToggled(m_ui->rightPolarity->isChecked());
     if (m_bindings->isBound(ControlBindings::Optiongroup))
-        optiongroupChanged(m_model->optiongroup());
+        showOptiongroup(m_model->optiongroup());
 }
 
 void MainWindow::showBankInTable(QTableView *table, ElemFilterBank *bank)
@@ -792,67 +780,42 @@ void MainWindow::rightPolarityToggled(bool normal)
     setPolarityCaption(m_ui->rightPolarity, normal);
 }
 
-// Each element slot writes the element into a connected amplifier at once;
-// only filters and crossovers change what the plot shows.
-void MainWindow::filterChanged(ElemFilter *filter)
+// Each edited element is written into a connected amplifier at once; only
+// filters and crossovers change what the plot shows.
+void MainWindow::elemChanged(Elem *elem)
 {
-    refreshPlot();
-    writeElement(filter);
+    switch (elem->elemKind()) {
+    case KindFilter:
+    case KindCrossover:
+        refreshPlot();
+        writeElement(elem);
+        break;
+    case KindMux2Way:
+    case KindVolumeCtrl:
+    case KindDelay:
+    case KindPolaritySwitch:
+    case KindLimiter:
+    case KindMuteCtrl:
+        writeElement(elem);
+        break;
+    case KindSystem:
+        if (!m_model)
+            return;
+        // Also while not connected: "SXVRBP" and the daisy-chain delays follow
+        // the chain settings in the design.
+        if (m_link.writeSystem(m_model.get()) == AmplifierLink::Status::ConnectionLost)
+            showCommError();
+        break;
+    case KindOptiongroup:
+        showOptiongroup(static_cast<ElemOptiongroup *>(elem));
+        break;
+    default:
+        // Mixers and multipliers reach the amplifier only with a save.
+        break;
+    }
 }
 
-void MainWindow::xovrChanged(ElemCrossover *xovr)
-{
-    refreshPlot();
-    writeElement(xovr);
-}
-
-// Mixers and multipliers reach the amplifier only with a save.
-void MainWindow::mixerChanged(ElemMixer2 *)
-{}
-void MainWindow::multiplierChanged(ElemMultiplier *)
-{}
-
-void MainWindow::muxChanged(ElemMux2Way *mux)
-{
-    writeElement(mux);
-}
-
-void MainWindow::volumeChanged(ElemVolumeCtrl *volume)
-{
-    writeElement(volume);
-}
-
-void MainWindow::delayChanged(ElemDelay *delay)
-{
-    writeElement(delay);
-}
-
-void MainWindow::polarityChanged(ElemPolaritySwitch *polarity)
-{
-    writeElement(polarity);
-}
-
-void MainWindow::limiterChanged(ElemLimiter *limiter)
-{
-    writeElement(limiter);
-}
-
-void MainWindow::muteChanged(ElemMuteCtrl *mute)
-{
-    writeElement(mute);
-}
-
-void MainWindow::sysChanged(ElemSystem *)
-{
-    if (!m_model)
-        return;
-    // Also while not connected: "SXVRBP" and the daisy-chain delays follow
-    // the chain settings in the design.
-    if (m_link.writeSystem(m_model.get()) == AmplifierLink::Status::ConnectionLost)
-        showCommError();
-}
-
-void MainWindow::optiongroupChanged(ElemOptiongroup *optiongroup)
+void MainWindow::showOptiongroup(ElemOptiongroup *optiongroup)
 {
     if (!optiongroup || !m_model)
         return;
@@ -894,7 +857,7 @@ void MainWindow::openLimiterDialog()
     auto *dialog = new LimiterDialog(this);
     dialog->setModel(m_appModel);
     dialog->setModal(true);
-    connect(m_appModel, &AppModel::filterChanged, dialog, &LimiterDialog::redraw);
+    connect(m_appModel, &AppModel::elemChanged, dialog, &LimiterDialog::elemChanged);
     dialog->show();
 }
 

@@ -35,6 +35,8 @@ public:
     void restoreFactory() override;
     void restoreSaved() override;
     QString toXml() const override;
+    // Only the name: a bank's parameters are its stages'.
+    QVariant fieldData(int column, int) const override { return column == NameColumn ? QVariant(name()) : QVariant(); }
     // A bank's parameters are its stages'.
     void writeParameters(QString &, int) const override {}
     bool readParameter(const QStringRef &, const QString &, int) override { return false; }

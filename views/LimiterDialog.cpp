@@ -202,6 +202,12 @@ void LimiterDialog::redraw()
     m_freqPlot->updateAllCurves();
 }
 
+void LimiterDialog::elemChanged(Elem *elem)
+{
+    if (elem && elem->elemKind() == KindFilter)
+        redraw();
+}
+
 void LimiterDialog::keyPressEvent(QKeyEvent *event)
 {
     // Neither Enter (confirming a spin box) nor Escape closes the dialog.

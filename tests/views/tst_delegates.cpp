@@ -149,7 +149,7 @@ private slots:
         ElemFilterBank *b = bank(qPrintable(bankName), option);
         b->filterAt(0)->setType(LiveSlot, stageType);
         auto t = tableOver(b);
-        QSignalSpy written(m_model.get(), &AppModel::filterChanged);
+        QSignalSpy written(m_model.get(), &AppModel::elemChanged);
         auto *combo = openEditor<QComboBox>(*t, m_model->indexOfElem(b->filterAt(0), AppModel::TypeColumn));
         QVERIFY(combo);
         QStringList shown;
@@ -206,7 +206,7 @@ private slots:
         auto *combo = openEditor<QComboBox>(*t, index);
         QVERIFY(combo);
 
-        QSignalSpy written(m_model.get(), &AppModel::filterChanged);
+        QSignalSpy written(m_model.get(), &AppModel::elemChanged);
         combo->setCurrentIndex(combo->findData(toType));
         t->delegate->setModelData(combo, m_model.get(), index);
         delete combo;
@@ -337,7 +337,7 @@ private slots:
         auto t = tableOver(b);
         const QModelIndex index = m_model->indexOfElem(stage, column);
         auto *box = openEditor<QDoubleSpinBox>(*t, index);
-        QSignalSpy written(m_model.get(), &AppModel::filterChanged);
+        QSignalSpy written(m_model.get(), &AppModel::elemChanged);
         typeInto(box, typed);
         t->delegate->setModelData(box, m_model.get(), index);
         delete box;
@@ -356,7 +356,7 @@ private slots:
         stage->setFreq(LiveSlot, 123.4);
         stage->setQ(LiveSlot, 0.707);
         auto t = tableOver(b);
-        QSignalSpy written(m_model.get(), &AppModel::filterChanged);
+        QSignalSpy written(m_model.get(), &AppModel::elemChanged);
         for (int column : {AppModel::FreqColumn, AppModel::QColumn, AppModel::BandwidthColumn}) {
             const QModelIndex index = m_model->indexOfElem(stage, column);
             auto *box = openEditor<QDoubleSpinBox>(*t, index);
@@ -448,7 +448,7 @@ private slots:
         QCOMPARE(box.value(), shown);
         QCOMPARE(box.maximum(), DelayDelegate::unitMaximum(unit));
         QCOMPARE(box.singleStep(), DelayDelegate::unitStep(unit));
-        QSignalSpy written(m_model.get(), &AppModel::delayChanged);
+        QSignalSpy written(m_model.get(), &AppModel::elemChanged);
         typeInto(&box, QString::number(entered, 'f', 2));
         QVERIFY(mapper.submit());
         QCOMPARE(written.count(), 1);
@@ -521,7 +521,7 @@ private slots:
         mapper.setCurrentIndex(m_design->delays()->indexOfName(QStringLiteral("LUD")));
         QCOMPARE(d->delaySamples(), samples);
 
-        QSignalSpy written(m_model.get(), &AppModel::delayChanged);
+        QSignalSpy written(m_model.get(), &AppModel::elemChanged);
         m_design->setDelayUnit(ElemModel::DelayUnit(unit));
         mapper.revert();
         QCOMPARE(written.count(), 0);
@@ -571,7 +571,7 @@ private slots:
         QCOMPARE(box.value(), shown);
         QCOMPARE(boxChanged.count(), 0); // filling is not an edit
 
-        QSignalSpy written(m_model.get(), &AppModel::sysChanged);
+        QSignalSpy written(m_model.get(), &AppModel::elemChanged);
         typeInto(&box, entered);
         QVERIFY(mapper.submit());
         QCOMPARE(written.count(), 1);
