@@ -164,8 +164,7 @@ void MainWindow::assembleForm()
 
     m_bindings = new ControlBindings(m_ui.get(), m_limiterBypassWidget, m_daisyChainWidget, this);
 
-    connect(m_appModel, &AppModel::filterChanged, this, &MainWindow::filterChanged);
-    connect(m_appModel, &AppModel::xovrChanged, this, &MainWindow::xovrChanged);
+    connect(m_appModel, &AppModel::elemChanged, this, &MainWindow::elemChanged);
 
     connect(m_ui->subPolarity, &QPushButton::toggled, this, &MainWindow::subPolarityToggled);
     connect(m_ui->leftPolarity, &QPushButton::toggled, this, &MainWindow::leftPolarityToggled);
@@ -175,17 +174,6 @@ void MainWindow::assembleForm()
     QCheckBox *obey = m_ui->obeyVolumePotChkBox;
     connect(obey, &QCheckBox::clicked, obey, [obey] { obey->setFocus(); });
     connect(m_ui->cbDelayUnits, qOverload<int>(&QComboBox::currentIndexChanged), this, &MainWindow::delayUnitsChanged);
-
-    connect(m_appModel, &AppModel::mixerChanged, this, &MainWindow::mixerChanged);
-    connect(m_appModel, &AppModel::muxChanged, this, &MainWindow::muxChanged);
-    connect(m_appModel, &AppModel::volumeChanged, this, &MainWindow::volumeChanged);
-    connect(m_appModel, &AppModel::delayChanged, this, &MainWindow::delayChanged);
-    connect(m_appModel, &AppModel::polarityChanged, this, &MainWindow::polarityChanged);
-    connect(m_appModel, &AppModel::multiplierChanged, this, &MainWindow::multiplierChanged);
-    connect(m_appModel, &AppModel::limiterChanged, this, &MainWindow::limiterChanged);
-    connect(m_appModel, &AppModel::muteChanged, this, &MainWindow::muteChanged);
-    connect(m_appModel, &AppModel::sysChanged, this, &MainWindow::sysChanged);
-    connect(m_appModel, &AppModel::optiongroupChanged, this, &MainWindow::optiongroupChanged);
 
     connect(m_ui->subLimiter, &QPushButton::clicked, this, &MainWindow::openLimiterDialog);
 
@@ -545,7 +533,7 @@ void MainWindow::bindControls()
     if (m_bindings->isBound(ControlBindings::RightPolarity))
         rightPolarityToggled(m_ui->rightPolarity->isChecked());
     if (m_bindings->isBound(ControlBindings::Optiongroup))
-        optiongroupChanged(design()->optiongroup());
+        showOptiongroup(design()->optiongroup());
 }
 
 void MainWindow::showBankInTable(QTableView *table, ElemFilterBank *bank)
@@ -662,62 +650,29 @@ void MainWindow::rightPolarityToggled(bool normal)
     setPolarityCaption(m_ui->rightPolarity, normal);
 }
 
-// Each element slot writes the element into a connected amplifier at once;
-// only filters and crossovers change what the plot shows.
-void MainWindow::filterChanged(ElemFilter *filter)
+// Each edited element is written into a connected amplifier at once; only
+// filters and crossovers change what the plot shows.
+void MainWindow::elemChanged(Elem *elem)
 {
-    refreshPlot();
-    writeElement(filter);
+    // Only filters and crossovers change what the plot shows; the option
+    // group also changes which box EQ is shown. The session writes the edit
+    // into a connected amplifier at once (mixers and multipliers only reach
+    // it with a save).
+    switch (elem->elemKind()) {
+    case KindFilter:
+    case KindCrossover:
+        refreshPlot();
+        break;
+    case KindOptiongroup:
+        showOptiongroup(static_cast<ElemOptiongroup *>(elem));
+        return;
+    default:
+        break;
+    }
+    writeElement(elem);
 }
 
-void MainWindow::xovrChanged(ElemCrossover *xovr)
-{
-    refreshPlot();
-    writeElement(xovr);
-}
-
-// Mixers and multipliers reach the amplifier only with a save.
-void MainWindow::mixerChanged(ElemMixer2 *)
-{}
-void MainWindow::multiplierChanged(ElemMultiplier *)
-{}
-
-void MainWindow::muxChanged(ElemMux2Way *mux)
-{
-    writeElement(mux);
-}
-
-void MainWindow::volumeChanged(ElemVolumeCtrl *volume)
-{
-    writeElement(volume);
-}
-
-void MainWindow::delayChanged(ElemDelay *delay)
-{
-    writeElement(delay);
-}
-
-void MainWindow::polarityChanged(ElemPolaritySwitch *polarity)
-{
-    writeElement(polarity);
-}
-
-void MainWindow::limiterChanged(ElemLimiter *limiter)
-{
-    writeElement(limiter);
-}
-
-void MainWindow::muteChanged(ElemMuteCtrl *mute)
-{
-    writeElement(mute);
-}
-
-void MainWindow::sysChanged(ElemSystem *system)
-{
-    writeElement(system);
-}
-
-void MainWindow::optiongroupChanged(ElemOptiongroup *optiongroup)
+void MainWindow::showOptiongroup(ElemOptiongroup *optiongroup)
 {
     if (!optiongroup || !design())
         return;
@@ -757,7 +712,7 @@ void MainWindow::openLimiterDialog()
     auto *dialog = new LimiterDialog(this);
     dialog->setModel(m_appModel);
     dialog->setModal(true);
-    connect(m_appModel, &AppModel::filterChanged, dialog, &LimiterDialog::redraw);
+    connect(m_appModel, &AppModel::elemChanged, dialog, &LimiterDialog::elemChanged);
     dialog->show();
 }
 
@@ -770,15 +725,19 @@ void MainWindow::importCurve()
 void MainWindow::delayUnitsChanged(int unit)
 {
     QString caption;
+    ElemModel::DelayUnit delayUnit;
     switch (unit) {
-    case 0:
+    case ElemModel::Inches:
         caption = QStringLiteral("Delay (in)");
+        delayUnit = ElemModel::Inches;
         break;
-    case 1:
+    case ElemModel::Centimetres:
         caption = QStringLiteral("Delay (cm)");
+        delayUnit = ElemModel::Centimetres;
         break;
     default:
         caption = QStringLiteral("Delay (ms)");
+        delayUnit = ElemModel::Milliseconds;
         break;
     }
     m_ui->lblSubDelay->setText(caption);
@@ -789,7 +748,7 @@ void MainWindow::delayUnitsChanged(int unit)
         return;
     // The unit is a view preference kept with the design, where the delay
     // editor reads it; the stored sample counts do not change.
-    model->setDelayUnit(unit);
+    model->setDelayUnit(delayUnit);
     if (m_appModel->root() == model)
         m_bindings->rebindDelays(m_appModel, model);
 }

@@ -155,18 +155,7 @@ public slots:
     void subPolarityToggled(bool normal);
     void leftPolarityToggled(bool normal);
     void rightPolarityToggled(bool normal);
-    void filterChanged(ElemFilter *filter);
-    void xovrChanged(ElemCrossover *xovr);
-    void mixerChanged(ElemMixer2 *mixer);
-    void muxChanged(ElemMux2Way *mux);
-    void volumeChanged(ElemVolumeCtrl *volume);
-    void delayChanged(ElemDelay *delay);
-    void polarityChanged(ElemPolaritySwitch *polarity);
-    void multiplierChanged(ElemMultiplier *mult);
-    void limiterChanged(ElemLimiter *limiter);
-    void muteChanged(ElemMuteCtrl *mute);
-    void sysChanged(ElemSystem *system);
-    void optiongroupChanged(ElemOptiongroup *optiongroup);
+    void elemChanged(Elem *elem);
     void debugChkBox(bool checked);
     void openLimiterDialog();
     void importCurve();
@@ -224,6 +213,10 @@ private:
     void refreshPlot();
     // The live write of an edited element while connected; a failed frame ends the connection.
     void writeElement(const Elem *elem);
+    // Shows the option group's selection on the box EQ button, the selected
+    // option's box EQ in its table and curves, and writes the option into a
+    // connected amplifier.
+    void showOptiongroup(ElemOptiongroup *optiongroup);
 
     std::unique_ptr<Ui::MainWindow> m_ui;
     const bool m_developerMode;

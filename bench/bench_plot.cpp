@@ -9,7 +9,7 @@
 //       below) and the stage-point evaluations it does.
 //   BM_EditToPixels: one edit of a "SUEQ" stage's gain through
 //       AppModel::setData, as a table editor makes it: the window's
-//       filterChanged refresh and replot, and the paint that follows.
+//       elemChanged refresh and replot, and the paint that follows.
 //   BM_BareReplot:   the reference of the edit: a bare QwtPlot of the main
 //       plot's size with the same fifteen curves (same points, pens and axis
 //       ranges) replotted and painted.

@@ -185,7 +185,7 @@ AmplifierLink::Status AmplifierLink::setBypassSelectors(const ElemModel &design)
         return Status::NotConnected;
     const ElemGroup *muxes = design.mux2ways();
     for (const char *name : BypassSelectors) {
-        const auto *mux = static_cast<const ElemMux2Way *>(muxes->at(muxes->indexOfName(QLatin1String(name))));
+        const auto *mux = muxes->find<const ElemMux2Way>(QLatin1String(name));
         if (!mux)
             continue;
         SmbusFrame frame{DSP_ADDRESS, QByteArray()};

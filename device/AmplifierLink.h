@@ -30,9 +30,9 @@ class ElemModel;
 //   showCommError():      link.disconnect(); actions; warning box titled Messages::ConnectionLostTitle
 //                         with Messages::ConnectionLost; indicator
 //   showConnectionState(false): link.disconnect(); ...
-//   filterChanged(f) ... muteChanged(m), limiterChanged(l):
+//   elemChanged(e), for a filter stage ... mute or limiter:
 //                         if (link.writeElement(e) == Status::ConnectionLost) showCommError();
-//   sysChanged(s):        if (link.writeSystem(model) == Status::ConnectionLost) showCommError();
+//   elemChanged(system):  if (link.writeSystem(model) == Status::ConnectionLost) showCommError();
 //   applyConfiguration:   step 3 overlay: link.overlayModelConfig(newDesign);
 //                         step 9: if (link.pushAllElements(model) == Status::ConnectionLost) showCommError();
 //   saveConfigurationToDevice():

@@ -19,10 +19,12 @@
 class ElemModel;
 
 // The item model through which every editor reaches the design. Every write
-// goes through setData, which stores the value in the element's live slot
-// (so filter stages and crossovers redesign their sections at once) and then
-// announces it with the change signal of the element's kind; the elements
-// themselves emit nothing.
+// goes through setData, which has the element store the value in its live
+// slot (so filter stages and crossovers redesign their sections at once) and
+// then announces it with elemChanged; the elements themselves emit nothing.
+// Each element kind reads and writes its own columns (Elem::fieldData); the
+// columns and the user roles are those of ElemFields, which AppModel presents
+// as its own.
 //
 // The tree, by the kind of the parent item:
 //   no parent      row 0: the design (ElemModel), in any column
@@ -30,14 +32,14 @@ class ElemModel;
 //                  crossover, mux2way, volumectrl, filterbank, delay,
 //                  polarityswitch, multiplier, limiter, mutectrl), row 10 the
 //                  system, row 11 the option group
-//   ElemGroup      its members; columns per AppModel::Column and the kind enums
+//   ElemGroup      its members; columns per ElemFields::Column and the kind enums
 //   ElemFilterBank its stages, columns Name .. Bandwidth
 //   ElemOptiongroup its options, column 0
 //   ElemOption     rows 0..9 its element groups, in the same order as above
 // Only column 0 of an item has children. An index carries the Elem* of its
 // item; the model does not own the design, and the design must stay alive
 // until the next setRoot.
-class AppModel : public QAbstractItemModel
+class AppModel : public QAbstractItemModel, public ElemFields
 {
     Q_OBJECT
 
@@ -60,39 +62,6 @@ public:
         OptionRowCount = 10
     };
 
-    // Columns of an ordinary element; the filter stage names are those of
-    // the EQ table headers. ParamColumn is the first (often only) parameter.
-    enum Column {
-        NameColumn = 0,
-        I2cAddrColumn = 1,
-        ParamColumn = 2,
-        TypeColumn = 2,  // stage type: name, or the code under Qt::UserRole
-        FreqColumn = 3,  // Hz
-        LevelColumn = 4, // dB
-        QColumn = 5,
-        BandwidthColumn = 6 // octaves, stored as Q
-    };
-
-    enum Mixer2Column { Scalar1Column = 2, Scalar2Column = 3 };
-    enum CrossoverColumn { IsHpfColumn = 2, XovrFreqColumn = 3, AlignmentColumn = 4 };
-    enum LimiterColumn {
-        EnableColumn = 2,
-        ThresholdColumn = 3, // dB
-        RatioColumn = 4,
-        AttackTimeColumn = 5,
-        DecayTimeColumn = 6,
-        EstTimeColumn = 7
-    };
-    enum SystemColumn {
-        ObeyVolumePotColumn = 0,
-        AutoTimeoutColumn = 1, // seconds
-        DaisyChainPosColumn = 2,
-        DaisyChainLengthColumn = 3,
-        // Write only: position in bits 4..11, length in bits 0..3.
-        DaisyChainPackedColumn = 4
-    };
-    enum OptiongroupColumn { SelectionColumn = 0 };
-
     explicit AppModel(QObject *parent = nullptr);
 
     // Installs a newly read design (or none) with a model reset. Not owned.
@@ -112,25 +81,16 @@ public:
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // Edit role only. After the element has stored the value, dataChanged
+    // for the cells it reports changed (Elem::fieldsChangedBy), then
+    // elemChanged.
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    // "MUTE" .. "PEQ" for codes 0..9, the decimal code for any other.
-    static QString stageTypeName(int code);
-
 signals:
-    void filterChanged(ElemFilter *filter);
-    void xovrChanged(ElemCrossover *crossover);
-    void mixerChanged(ElemMixer2 *mixer);
-    void muxChanged(ElemMux2Way *mux);
-    void volumeChanged(ElemVolumeCtrl *volume);
-    void delayChanged(ElemDelay *delay);
-    void polarityChanged(ElemPolaritySwitch *polarity);
-    void multiplierChanged(ElemMultiplier *mult);
-    void limiterChanged(ElemLimiter *limiter);
-    void muteChanged(ElemMuteCtrl *mute);
-    void sysChanged(ElemSystem *system);
-    void optiongroupChanged(ElemOptiongroup *optiongroup);
+    // Once for every accepted write, with the element written (a filter
+    // stage, not its bank).
+    void elemChanged(Elem *elem);
 
 private:
     // Row of an element among its parent's children, or -1 when the parent
@@ -143,22 +103,7 @@ private:
     // Whether (row, column) is an index under the parent item.
     static bool hasChild(const Elem *parent, int row, int column);
 
-    QVariant stageData(const ElemFilter *stage, int column, int role) const;
-    bool setStageData(const QModelIndex &index, ElemFilter *stage, const QVariant &value);
-    bool setSystemData(ElemSystem *system, int column, const QVariant &value);
-
     ElemModel *m_root = nullptr;
 };
 
-Q_DECLARE_METATYPE(ElemFilter *)
-Q_DECLARE_METATYPE(ElemCrossover *)
-Q_DECLARE_METATYPE(ElemMixer2 *)
-Q_DECLARE_METATYPE(ElemMux2Way *)
-Q_DECLARE_METATYPE(ElemVolumeCtrl *)
-Q_DECLARE_METATYPE(ElemDelay *)
-Q_DECLARE_METATYPE(ElemPolaritySwitch *)
-Q_DECLARE_METATYPE(ElemMultiplier *)
-Q_DECLARE_METATYPE(ElemLimiter *)
-Q_DECLARE_METATYPE(ElemMuteCtrl *)
-Q_DECLARE_METATYPE(ElemSystem *)
-Q_DECLARE_METATYPE(ElemOptiongroup *)
+Q_DECLARE_METATYPE(Elem *)

@@ -8,14 +8,6 @@
 
 namespace {
 
-template <typename T>
-T *findInGroup(const ElemGroup *group, const QString &name)
-{
-    if (!group)
-        return nullptr;
-    return dynamic_cast<T *>(group->at(group->indexOfName(name)));
-}
-
 // The output's EQ bank followed by the sections of its crossover, when present.
 QList<ElemFilterBank *> eqAndCrossover(const ElemModel &design, const char *eqName, const char *xovrName)
 {
@@ -35,12 +27,12 @@ QList<ElemFilterBank *> eqAndCrossover(const ElemModel &design, const char *eqNa
 
 ElemFilterBank *CurveBanks::filterBank(const ElemContainer *container, const QString &name)
 {
-    return container ? findInGroup<ElemFilterBank>(container->filterbanks(), name) : nullptr;
+    return container ? container->filterbanks()->find<ElemFilterBank>(name) : nullptr;
 }
 
 ElemCrossover *CurveBanks::crossover(const ElemContainer *container, const QString &name)
 {
-    return container ? findInGroup<ElemCrossover>(container->crossovers(), name) : nullptr;
+    return container ? container->crossovers()->find<ElemCrossover>(name) : nullptr;
 }
 
 ElemFilterBank *CurveBanks::boxEqBank(const ElemModel &design)

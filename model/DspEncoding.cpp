@@ -103,7 +103,7 @@ const T *elemAt(const ElemGroup *group, int i)
 
 const ElemBlock *named(const ElemGroup *group, const char *name)
 {
-    return static_cast<const ElemBlock *>(group->at(group->indexOfName(QLatin1String(name))));
+    return group->find<const ElemBlock>(QLatin1String(name));
 }
 
 void appendGroupFrames(QVector<SmbusFrame> &out, const ElemGroup *group)
@@ -274,7 +274,7 @@ int32_t applySystemSettings(ElemModel *model)
 {
     const ElemSystem *sys = model->system();
     ElemGroup *muxes = model->mux2ways();
-    if (auto *bypass = static_cast<ElemMux2Way *>(muxes->at(muxes->indexOfName(QStringLiteral("SXVRBP")))))
+    if (auto *bypass = muxes->find<ElemMux2Way>(QStringLiteral("SXVRBP")))
         bypass->setChannel(LiveSlot, sys->daisyChainPos() == 1 ? 1 : 2);
 
     // A position beyond the length is the end of the chain, not a negative delay.
@@ -282,7 +282,7 @@ int32_t applySystemSettings(ElemModel *model)
     const int32_t dc = std::max(1, steps * DAISY_CHAIN_STEP_SAMPLES);
     ElemGroup *delays = model->delays();
     for (const char *name : {"SDCCD", "LDCCD", "RDCCD"}) {
-        if (auto *d = static_cast<ElemDelay *>(delays->at(delays->indexOfName(QLatin1String(name)))))
+        if (auto *d = delays->find<ElemDelay>(QLatin1String(name)))
             d->setDelaySamples(LiveSlot, dc);
     }
     return dc;

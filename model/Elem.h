@@ -1,8 +1,11 @@
 #pragma once
 
+#include "ElemFields.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringRef>
+#include <QVariant>
 
 // Kind codes of the element classes. They are also the values that the item
 // model and the editors switch on, so they never change.
@@ -70,7 +73,7 @@ private:
 
 // Base of every node of a design. Elements are plain objects without signals:
 // the item model announces changes after it writes into an element.
-class Elem
+class Elem : public ElemFields
 {
 public:
     explicit Elem(Elem *parent = nullptr) : m_parent(parent) {}
@@ -81,6 +84,20 @@ public:
     virtual int elemKind() const { return KindElem; }
     // Number of table columns the element shows.
     virtual int fieldCount() const { return 0; }
+    // The value of one of the element's columns (ElemFields) under an item
+    // model role, or an invalid QVariant where the kind shows nothing. The
+    // design, the groups and the options carry no values.
+    virtual QVariant fieldData(int column, int role) const;
+    // Writes an edited column into the live slot, so that what depends on it
+    // is recomputed at once; false, storing nothing, for a column the kind
+    // does not edit or a value it refuses.
+    virtual bool setFieldData(int column, const QVariant &value);
+    // The columns whose shown values a write to `column` changes, for the
+    // views to repaint; none for the kinds whose editors hold the value
+    // themselves.
+    virtual Span fieldsChangedBy(int column) const;
+    // Whether the column can be edited as the element stands now.
+    virtual bool isFieldEditable(int column) const;
 
     Elem *parent() const { return m_parent; }
     void setParent(Elem *parent) { m_parent = parent; }

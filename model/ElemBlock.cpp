@@ -1,5 +1,6 @@
 #include "ElemBlock.h"
 
+#include "FieldText.h"
 #include "ProjectText.h"
 
 void ElemBlock::parameterLine(QString &out, const char *tag, const QString &value)
@@ -19,4 +20,16 @@ QString ElemBlock::toXml() const
     ProjectText::appendParameterBlocks(out, 4, [this](QString &o, int slot) { writeParameters(o, slot); });
     out += QLatin1String("</") + tag + QLatin1String(">\n");
     return out;
+}
+
+QVariant ElemBlock::fieldData(int column, int) const
+{
+    switch (column) {
+    case NameColumn:
+        return m_name;
+    case I2cAddrColumn:
+        return FieldText::hex(m_i2cAddr);
+    default:
+        return QVariant();
+    }
 }

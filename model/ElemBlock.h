@@ -31,6 +31,8 @@ public:
     virtual bool readParameter(const QStringRef &tag, const QString &text, int slot) = 0;
 
     QString toXml() const override;
+    // The name and sub-address columns; the kinds add their parameters.
+    QVariant fieldData(int column, int role) const override;
 
 protected:
     // Appends "        <tag>value</tag>\n".

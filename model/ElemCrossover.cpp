@@ -106,3 +106,34 @@ bool ElemCrossover::readParameter(const QStringRef &tag, const QString &text, in
     }
     return true;
 }
+
+QVariant ElemCrossover::fieldData(int column, int role) const
+{
+    switch (column) {
+    case IsHpfColumn:
+        return isHPF();
+    case XovrFreqColumn:
+        return QString::number(freq());
+    case AlignmentColumn:
+        return QString::number(alignment());
+    default:
+        return ElemBlock::fieldData(column, role);
+    }
+}
+
+bool ElemCrossover::setFieldData(int column, const QVariant &value)
+{
+    switch (column) {
+    case IsHpfColumn:
+        setIsHPF(LiveSlot, value.toBool());
+        return true;
+    case XovrFreqColumn:
+        setFreq(LiveSlot, value.toInt());
+        return true;
+    case AlignmentColumn:
+        setAlignment(LiveSlot, value.toInt());
+        return true;
+    default:
+        return false;
+    }
+}

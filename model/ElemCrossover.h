@@ -38,6 +38,10 @@ public:
     void restoreSaved() override;
     void writeParameters(QString &out, int slot) const override;
     bool readParameter(const QStringRef &tag, const QString &text, int slot) override;
+    QVariant fieldData(int column, int role) const override;
+    bool setFieldData(int column, const QVariant &value) override;
+    // Each write shows in its own cell only.
+    Span fieldsChangedBy(int column) const override { return Span{column, column}; }
 
 private:
     void rebuildIfBuilt(bool changed);

@@ -21,6 +21,8 @@ protected:
     const char *parameterTag() const override { return "delaySamples"; }
     QString formatValue(int32_t value) const override { return QString::number(value); }
     int32_t parseValue(const QString &text) const override { return ProjectText::toInt(text); }
+    QString fieldText() const override { return QString::number(delaySamples()); }
+    int32_t fieldValue(const QVariant &value) const override { return value.toInt(); }
 
 public:
     bool hasDspAddr() const override { return false; }

@@ -1,7 +1,31 @@
 #include "ElemFilter.h"
 
 #include "ElemFilterBank.h"
+#include "FieldText.h"
 #include "ProjectText.h"
+
+#include <cmath>
+
+namespace {
+
+const char *const typeTexts[] = {
+    "MUTE", "FLAT", "INVERT", "LPF1", "LPF2", "HPF1", "HPF2", "BSHLF", "TSHLF", "PEQ",
+};
+constexpr int typeTextCount = int(sizeof(typeTexts) / sizeof(typeTexts[0]));
+
+// Frequency and level mean nothing for these stage types.
+bool hidesFreqAndLevel(int type)
+{
+    return type == FLAT || type == INVERT;
+}
+
+// Only these stage types use Q (and so bandwidth).
+bool usesQ(int type)
+{
+    return type == LPF2 || type == HPF2 || type == PEQ;
+}
+
+} // namespace
 
 ElemFilter::ElemFilter(ElemFilterBank *bank) : Elem(bank)
 {
@@ -117,4 +141,88 @@ QString ElemFilter::toXml() const
     ProjectText::appendParameterBlocks(out, 7, [this](QString &o, int slot) { writeParameters(o, slot); });
     out += QLatin1String("   </filter>\n");
     return out;
+}
+
+QString ElemFilter::typeText(int code)
+{
+    if (code >= 0 && code < typeTextCount)
+        return QLatin1String(typeTexts[code]);
+    return QString::number(code);
+}
+
+QVariant ElemFilter::fieldData(int column, int role) const
+{
+    const int t = type();
+    switch (column) {
+    case NameColumn:
+        return FieldText::empty(); // stages have no name
+    case I2cAddrColumn:
+        return FieldText::hex(m_i2cAddr);
+    case TypeColumn:
+        if (role == TypeCodeRole)
+            return t;
+        return typeText(t);
+    case FreqColumn:
+        return hidesFreqAndLevel(t) ? FieldText::empty() : FieldText::fixed(freq(), 0);
+    case LevelColumn:
+        return hidesFreqAndLevel(t) ? FieldText::empty() : FieldText::fixed(level(), 1);
+    case QColumn:
+        return usesQ(t) ? FieldText::fixed(q(), 2) : FieldText::empty();
+    case BandwidthColumn:
+        return usesQ(t) ? FieldText::fixed(qToBandwidth(q()), 2) : FieldText::empty();
+    default:
+        return QVariant();
+    }
+}
+
+bool ElemFilter::setFieldData(int column, const QVariant &value)
+{
+    switch (column) {
+    case TypeColumn:
+        setType(LiveSlot, value.toInt());
+        return true;
+    case FreqColumn:
+        setFreq(LiveSlot, value.toDouble());
+        return true;
+    case LevelColumn:
+        setLevel(LiveSlot, value.toDouble());
+        return true;
+    case QColumn:
+        setQ(LiveSlot, value.toDouble());
+        return true;
+    case BandwidthColumn: {
+        // Zero would give an infinite Q and a broken section: refuse it
+        // rather than store it.
+        const double octaves = value.toDouble();
+        if (!(octaves > 0.0) || !std::isfinite(octaves))
+            return false;
+        setQ(LiveSlot, bandwidthToQ(octaves));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+ElemFields::Span ElemFilter::fieldsChangedBy(int column) const
+{
+    switch (column) {
+    case TypeColumn:
+        return Span{TypeColumn, BandwidthColumn};
+    case QColumn:
+    case BandwidthColumn:
+        return Span{QColumn, BandwidthColumn};
+    default:
+        return Span{column, column};
+    }
+}
+
+bool ElemFilter::isFieldEditable(int column) const
+{
+    const int t = type();
+    if ((column == FreqColumn || column == LevelColumn) && hidesFreqAndLevel(t))
+        return false;
+    if ((column == QColumn || column == BandwidthColumn) && !usesQ(t))
+        return false;
+    return true;
 }

@@ -58,6 +58,23 @@ public:
     void restoreSaved() override;
     QString toXml() const override;
 
+    // The EQ table's row: no name, the sub-address, the type (its name, or
+    // its code under TypeCodeRole), then frequency, level, Q and bandwidth,
+    // each empty where the type does not use it.
+    QVariant fieldData(int column, int role) const override;
+    // The type, frequency, level, Q or bandwidth. A bandwidth of zero or less
+    // (or not a number) is refused.
+    bool setFieldData(int column, const QVariant &value) override;
+    // The type decides what the other columns show, so it changes the whole
+    // parameter part of the row; Q and bandwidth are one value.
+    Span fieldsChangedBy(int column) const override;
+    // Frequency and level of FLAT and INVERT, Q and bandwidth of the types
+    // without a Q, are not editable.
+    bool isFieldEditable(int column) const override;
+
+    // "MUTE" .. "PEQ" for codes 0..9, the decimal code for any other.
+    static QString typeText(int code);
+
 private:
     void syncBiquad();
     void writeParameters(QString &out, int slot) const;

@@ -30,15 +30,13 @@ public:
     const FilterLimits &limits() const { return m_limits; }
     FilterLimits &limits() { return m_limits; }
     const QVector<int> &allowedTypes() const { return m_limits.allowedTypes; }
-    double fmin() const { return m_limits.fmin; }
-    double fmax() const { return m_limits.fmax; }
-    double dBmin() const { return m_limits.dBmin; }
-    double dBmax() const { return m_limits.dBmax; }
 
     void commitLive() override;
     void restoreFactory() override;
     void restoreSaved() override;
     QString toXml() const override;
+    // Only the name: a bank's parameters are its stages'.
+    QVariant fieldData(int column, int) const override { return column == NameColumn ? QVariant(name()) : QVariant(); }
     // A bank's parameters are its stages'.
     void writeParameters(QString &, int) const override {}
     bool readParameter(const QStringRef &, const QString &, int) override { return false; }

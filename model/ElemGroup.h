@@ -11,7 +11,7 @@ public:
     explicit ElemGroup(Elem *parent = nullptr) : Elem(parent) {}
     ~ElemGroup() override;
 
-    int elemKind() const override { return m_kind; }
+    int elemKind() const override { return KindGroup; }
     int fieldCount() const override { return 1; }
 
     int count() const { return m_elems.size(); }
@@ -20,6 +20,13 @@ public:
     void append(Elem *elem);
     // Index of the first member with exactly this name (case-sensitive), or -1.
     int indexOfName(const QString &name) const;
+    // The first member with exactly this name as a T, or null when no member
+    // has that name or the member is not a T.
+    template <typename T = Elem>
+    T *find(const QString &name) const
+    {
+        return dynamic_cast<T *>(at(indexOfName(name)));
+    }
 
     void commitLive() override;
     void restoreFactory() override;
@@ -27,6 +34,5 @@ public:
     QString toXml() const override;
 
 private:
-    int m_kind = KindGroup;
     QVector<Elem *> m_elems;
 };

@@ -1,5 +1,6 @@
 #include "ElemLimiter.h"
 
+#include "FieldText.h"
 #include "ProjectText.h"
 
 void ElemLimiter::transferCurve(const double *in, double *out, int n) const
@@ -72,4 +73,50 @@ bool ElemLimiter::readParameter(const QStringRef &tag, const QString &text, int 
     else
         return false;
     return true;
+}
+
+QVariant ElemLimiter::fieldData(int column, int role) const
+{
+    switch (column) {
+    case EnableColumn:
+        return FieldText::flag(enable());
+    case ThresholdColumn:
+        return FieldText::fixed(threshold(), 0);
+    case RatioColumn:
+        return FieldText::fixed(ratio(), 2);
+    case AttackTimeColumn:
+        return FieldText::fixed(attackTime(), 4);
+    case DecayTimeColumn:
+        return FieldText::fixed(decayTime(), 4);
+    case EstTimeColumn:
+        return FieldText::fixed(estTime(), 4);
+    default:
+        return ElemBlock::fieldData(column, role);
+    }
+}
+
+bool ElemLimiter::setFieldData(int column, const QVariant &value)
+{
+    switch (column) {
+    case EnableColumn:
+        setEnable(LiveSlot, value.toBool());
+        return true;
+    case ThresholdColumn:
+        setThreshold(LiveSlot, value.toDouble());
+        return true;
+    case RatioColumn:
+        setRatio(LiveSlot, value.toDouble());
+        return true;
+    case AttackTimeColumn:
+        setAttackTime(LiveSlot, value.toDouble());
+        return true;
+    case DecayTimeColumn:
+        setDecayTime(LiveSlot, value.toDouble());
+        return true;
+    case EstTimeColumn:
+        setEstTime(LiveSlot, value.toDouble());
+        return true;
+    default:
+        return false;
+    }
 }

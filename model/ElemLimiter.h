@@ -39,6 +39,8 @@ public:
     void restoreSaved() override;
     void writeParameters(QString &out, int slot) const override;
     bool readParameter(const QStringRef &tag, const QString &text, int slot) override;
+    QVariant fieldData(int column, int role) const override;
+    bool setFieldData(int column, const QVariant &value) override;
 
 protected:
     void writeExtraAddresses(QString &out) const override;

@@ -1,5 +1,6 @@
 #include "ElemMixer2.h"
 
+#include "FieldText.h"
 #include "ProjectText.h"
 
 void ElemMixer2::commitLive()
@@ -35,4 +36,30 @@ bool ElemMixer2::readParameter(const QStringRef &tag, const QString &text, int s
     else
         return false;
     return true;
+}
+
+QVariant ElemMixer2::fieldData(int column, int role) const
+{
+    switch (column) {
+    case Scalar1Column:
+        return FieldText::fixed(scalar1(), 2);
+    case Scalar2Column:
+        return FieldText::fixed(scalar2(), 2);
+    default:
+        return ElemBlock::fieldData(column, role);
+    }
+}
+
+bool ElemMixer2::setFieldData(int column, const QVariant &value)
+{
+    switch (column) {
+    case Scalar1Column:
+        setScalar1(LiveSlot, value.toDouble());
+        return true;
+    case Scalar2Column:
+        setScalar2(LiveSlot, value.toDouble());
+        return true;
+    default:
+        return false;
+    }
 }

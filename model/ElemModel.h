@@ -22,10 +22,11 @@ public:
     ElemSystem *system() const { return m_system.get(); }
     ElemOptiongroup *optiongroup() const { return m_optiongroup.get(); }
 
-    // How delays are presented: 0 inches, 1 centimetres, anything else
-    // milliseconds. A view preference, never written to a document.
-    int delayUnit() const { return m_delayUnit; }
-    void setDelayUnit(int unit) { m_delayUnit = unit; }
+    // How delays are presented, in the order of the window's unit list. A
+    // view preference, never written to a document.
+    enum DelayUnit { Inches = 0, Centimetres = 1, Milliseconds = 2 };
+    DelayUnit delayUnit() const { return m_delayUnit; }
+    void setDelayUnit(DelayUnit unit) { m_delayUnit = unit; }
 
     // The system, the groups in model order, then the option group.
     void commitAll();
@@ -41,5 +42,5 @@ public:
 private:
     std::unique_ptr<ElemSystem> m_system;
     std::unique_ptr<ElemOptiongroup> m_optiongroup;
-    int m_delayUnit = 0;
+    DelayUnit m_delayUnit = Inches;
 };

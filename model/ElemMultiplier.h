@@ -20,4 +20,6 @@ protected:
     const char *parameterTag() const override { return "multiplier"; }
     QString formatValue(double value) const override { return ProjectText::fixed(value, 4); }
     double parseValue(const QString &text) const override { return ProjectText::toDouble(text); }
+    QString fieldText() const override { return FieldText::fixed(multiplier(), 3); }
+    double fieldValue(const QVariant &value) const override { return value.toDouble(); }
 };

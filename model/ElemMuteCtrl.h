@@ -20,4 +20,6 @@ protected:
     const char *parameterTag() const override { return "mutectrl"; }
     QString formatValue(bool value) const override { return value ? QStringLiteral("1") : QStringLiteral("0"); }
     bool parseValue(const QString &text) const override { return ProjectText::toInt(text) == 1; }
+    QString fieldText() const override { return FieldText::flag(muted()); }
+    bool fieldValue(const QVariant &value) const override { return value.toBool(); }
 };

@@ -20,6 +20,9 @@ protected:
     const char *parameterTag() const override { return "channel"; }
     QString formatValue(int32_t value) const override { return QString::number(value); }
     int32_t parseValue(const QString &text) const override { return ProjectText::toInt(text); }
+    QString fieldText() const override { return QString::number(channel()); }
+    // Stored through storeValue, so 0 becomes 2 here too.
+    int32_t fieldValue(const QVariant &value) const override { return value.toInt(); }
     // A channel of 0 is stored as 2, in every slot.
     void storeValue(int slot, int32_t value) override { m_value.set(slot, value == 0 ? 2 : value); }
 };

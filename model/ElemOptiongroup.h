@@ -39,6 +39,18 @@ public:
     void restoreFactory() override;
     void restoreSaved() override;
     QString toXml() const override;
+    // The selection, as a number.
+    QVariant fieldData(int column, int) const override
+    {
+        return column == SelectionColumn ? QVariant(int(selection())) : QVariant();
+    }
+    bool setFieldData(int column, const QVariant &value) override
+    {
+        if (column != SelectionColumn)
+            return false;
+        setSelection(LiveSlot, value.toInt());
+        return true;
+    }
 
 private:
     SlotTriple<int32_t> m_selection{0};

@@ -20,4 +20,7 @@ protected:
     const char *parameterTag() const override { return "polarity"; }
     QString formatValue(bool value) const override { return value ? QStringLiteral("+") : QStringLiteral("-"); }
     bool parseValue(const QString &text) const override { return text.startsWith(QLatin1Char('+')); }
+    // The table shows and takes 1 (normal) and 0 (inverted); any non-zero number is normal.
+    QString fieldText() const override { return FieldText::flag(polarity()); }
+    bool fieldValue(const QVariant &value) const override { return value.toInt() != 0; }
 };

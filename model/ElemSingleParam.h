@@ -1,10 +1,12 @@
 #pragma once
 
 #include "ElemBlock.h"
+#include "FieldText.h"
 
 // An ordinary element with exactly one parameter (mux, volume, delay,
 // polarity, multiplier, mute). The subclass names the parameter and gives its
-// text form; slot handling and the document lines are shared.
+// text forms; slot handling, the document lines and the table's parameter
+// column are shared.
 template <typename T>
 class ElemSingleParam : public ElemBlock
 {
@@ -28,12 +30,29 @@ public:
         return true;
     }
 
+    QVariant fieldData(int column, int role) const override
+    {
+        return column == ParamColumn ? QVariant(fieldText()) : ElemBlock::fieldData(column, role);
+    }
+
+    bool setFieldData(int column, const QVariant &value) override
+    {
+        if (column != ParamColumn)
+            return false;
+        storeValue(LiveSlot, fieldValue(value));
+        return true;
+    }
+
 protected:
     ElemSingleParam(T initial, Elem *parent) : ElemBlock(parent), m_value(initial) {}
 
     virtual const char *parameterTag() const = 0;
     virtual QString formatValue(T value) const = 0;
     virtual T parseValue(const QString &text) const = 0;
+    // The live value as the table shows it.
+    virtual QString fieldText() const = 0;
+    // An edited value as the parameter's type.
+    virtual T fieldValue(const QVariant &value) const = 0;
     // The slot rule; a kind that stores some values differently overrides it.
     virtual void storeValue(int slot, T value) { m_value.set(slot, value); }
 

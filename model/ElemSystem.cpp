@@ -63,3 +63,45 @@ QString ElemSystem::toXml() const
     out += QLatin1String("</system>\n");
     return out;
 }
+
+QVariant ElemSystem::fieldData(int column, int) const
+{
+    switch (column) {
+    case ObeyVolumePotColumn:
+        return obeyVolumePot();
+    case AutoTimeoutColumn:
+        return int(autoTimeoutSeconds());
+    case DaisyChainPosColumn:
+        return int(daisyChainPos());
+    case DaisyChainLengthColumn:
+        return int(daisyChainLength());
+    default:
+        return QVariant();
+    }
+}
+
+bool ElemSystem::setFieldData(int column, const QVariant &value)
+{
+    switch (column) {
+    case ObeyVolumePotColumn:
+        setObeyVolumePot(LiveSlot, value.toBool());
+        return true;
+    case AutoTimeoutColumn:
+        setAutoTimeoutSeconds(LiveSlot, uint16_t(value.toUInt() & 0xFFFFu));
+        return true;
+    case DaisyChainPosColumn:
+        setDaisyChainPos(LiveSlot, uint8_t(value.toUInt() & 0xFFu));
+        return true;
+    case DaisyChainLengthColumn:
+        setDaisyChainLength(LiveSlot, uint8_t(value.toUInt() & 0xFFu));
+        return true;
+    case DaisyChainPackedColumn: {
+        const uint packed = value.toUInt();
+        setDaisyChainPos(LiveSlot, uint8_t((packed >> 4) & 0xFFu));
+        setDaisyChainLength(LiveSlot, uint8_t(packed & 0x0Fu));
+        return true;
+    }
+    default:
+        return false;
+    }
+}

@@ -37,6 +37,10 @@ public:
     void restoreFactory() override;
     void restoreSaved() override;
     QString toXml() const override;
+    // The four settings as numbers and a flag; the packed daisy-chain column
+    // is written only.
+    QVariant fieldData(int column, int role) const override;
+    bool setFieldData(int column, const QVariant &value) override;
 
 private:
     void writeParameters(QString &out, int slot) const;

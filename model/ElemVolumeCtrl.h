@@ -20,6 +20,9 @@ protected:
     const char *parameterTag() const override { return "level"; }
     QString formatValue(double value) const override { return ProjectText::fixed(value, 3); }
     double parseValue(const QString &text) const override { return ProjectText::toDouble(text); }
+    // Whole dB, as sent to the DSP.
+    QString fieldText() const override { return QString::number(levelWholeDb()); }
+    double fieldValue(const QVariant &value) const override { return value.toDouble(); }
 
 public:
     // The live level truncated toward zero to whole dB, as shown in the table

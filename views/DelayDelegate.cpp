@@ -10,21 +10,15 @@
 #include <cmath>
 #include <limits>
 
-namespace {
-
-enum DelayUnit { Inches = 0, Centimetres = 1 };
-
-} // namespace
-
 DelayDelegate::DelayDelegate(QObject *parent) : QItemDelegate(parent)
 {}
 
 double DelayDelegate::samplesToUnits(int samples, int unit)
 {
     switch (unit) {
-    case Inches:
+    case ElemModel::Inches:
         return samples * 0.023542 * 12;
-    case Centimetres:
+    case ElemModel::Centimetres:
         return samples * 0.007175 * 100;
     default:
         return samples * 0.020833;
@@ -35,10 +29,10 @@ int DelayDelegate::unitsToSamples(double value, int unit)
 {
     double samples;
     switch (unit) {
-    case Inches:
+    case ElemModel::Inches:
         samples = value * 42.778 / 12;
         break;
-    case Centimetres:
+    case ElemModel::Centimetres:
         samples = value * 139.373 / 100;
         break;
     default:
@@ -58,9 +52,9 @@ int DelayDelegate::unitsToSamples(double value, int unit)
 double DelayDelegate::unitMaximum(int unit)
 {
     switch (unit) {
-    case Inches:
+    case ElemModel::Inches:
         return 217;
-    case Centimetres:
+    case ElemModel::Centimetres:
         return 551;
     default:
         return 16;
@@ -70,8 +64,8 @@ double DelayDelegate::unitMaximum(int unit)
 double DelayDelegate::unitStep(int unit)
 {
     switch (unit) {
-    case Inches:
-    case Centimetres:
+    case ElemModel::Inches:
+    case ElemModel::Centimetres:
         return 1;
     default:
         return 0.1;
@@ -81,7 +75,7 @@ double DelayDelegate::unitStep(int unit)
 int DelayDelegate::delayUnitOf(const QModelIndex &index)
 {
     const auto *model = qobject_cast<const AppModel *>(index.model());
-    return model && model->root() ? model->root()->delayUnit() : Inches;
+    return model && model->root() ? model->root()->delayUnit() : ElemModel::Inches;
 }
 
 void DelayDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const

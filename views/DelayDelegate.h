@@ -8,8 +8,8 @@
 // parameter column); reads and writes through AppModel, so every write
 // reaches the element's live value and its change signal.
 //
-// Units follow the design's delayUnit: 0 inches, 1 centimetres, anything else
-// milliseconds. Each direction has its own constant (the amplifier's tables
+// Units follow the design's delayUnit (ElemModel::DelayUnit): 0 inches,
+// 1 centimetres, anything else milliseconds. Each direction has its own constant (the amplifier's tables
 // were made that way): 0.023542 ft per sample is not the reciprocal of
 // 42.778 samples per ft, so samples -> inches -> samples may not round-trip.
 class DelayDelegate : public QItemDelegate

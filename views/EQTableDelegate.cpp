@@ -41,7 +41,7 @@ const ElemFilter *stageAt(const QModelIndex &index)
 
 int stageTypeAt(const QModelIndex &index)
 {
-    return index.sibling(index.row(), AppModel::TypeColumn).data(Qt::UserRole).toInt();
+    return index.sibling(index.row(), AppModel::TypeColumn).data(AppModel::TypeCodeRole).toInt();
 }
 
 // The cell's text as a number (the cells are C-locale fixed-point text).
@@ -196,7 +196,7 @@ void EQTableDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, c
     if (!combo || !stage || combo->currentIndex() < 0)
         return;
     const int newType = combo->currentData().toInt();
-    const int oldType = model->data(index, Qt::UserRole).toInt();
+    const int oldType = model->data(index, AppModel::TypeCodeRole).toInt();
     if (newType == oldType)
         return;
 
@@ -209,7 +209,7 @@ void EQTableDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, c
     model->setData(index, newType, Qt::EditRole);
 
     const QModelIndex freqIndex = index.sibling(row, AppModel::FreqColumn);
-    const double f = model->data(freqIndex, Qt::UserRole + 1).toDouble();
+    const double f = model->data(freqIndex, AppModel::CellTextRole).toDouble();
     const double low = frequencyLow(newType, stage->fmin());
     const double high = frequencyHigh(stage->fmax());
     if (f < low || f > high)

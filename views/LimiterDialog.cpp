@@ -43,17 +43,14 @@ void bindTable(QTableView *table, AppModel *model, ElemFilterBank *bank)
 
 ElemFilterBank *bankNamed(ElemOption *opt, const char *name)
 {
-    ElemGroup *group = opt->filterbanks();
-    Elem *e = group->at(group->indexOfName(QLatin1String(name)));
-    return (e && e->elemKind() == KindFilterBank) ? static_cast<ElemFilterBank *>(e) : nullptr;
+    return opt->filterbanks()->find<ElemFilterBank>(QLatin1String(name));
 }
 
 ElemLimiter *limiterNamed(ElemOption *opt, const char *name, int *row)
 {
     ElemGroup *group = opt->limiters();
     *row = group->indexOfName(QLatin1String(name));
-    Elem *e = group->at(*row);
-    return (e && e->elemKind() == KindLimiter) ? static_cast<ElemLimiter *>(e) : nullptr;
+    return group->find<ElemLimiter>(QLatin1String(name));
 }
 
 void setUpSpinBox(QDoubleSpinBox *box, double min, double max, double step = -1.0)
@@ -203,6 +200,12 @@ void LimiterDialog::setModel(AppModel *model)
 void LimiterDialog::redraw()
 {
     m_freqPlot->updateAllCurves();
+}
+
+void LimiterDialog::elemChanged(Elem *elem)
+{
+    if (elem && elem->elemKind() == KindFilter)
+        redraw();
 }
 
 void LimiterDialog::keyPressEvent(QKeyEvent *event)

@@ -7,6 +7,7 @@
 #include <memory>
 
 class AppModel;
+class Elem;
 class ElemFilterBank;
 class ElemModel;
 class LimiterPlotWidget;
@@ -46,8 +47,11 @@ public:
     LimiterPlotWidget *limiterPlot() const { return m_limiterPlot; }
 
 public slots:
-    // Recomputes the split-filter curves (connected to AppModel::filterChanged).
+    // Recomputes the split-filter curves.
     void redraw();
+    // Redraws after a filter stage's edit (connected to AppModel::elemChanged);
+    // the other kinds do not change the split-filter curves.
+    void elemChanged(Elem *elem);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -557,7 +557,7 @@ void TestBindings::delayUnitsChangeTheShownValuesOnly()
     // Showing another unit changes no sample count and sends nothing.
     QCOMPARE(rig->window->design()->toXmlBytes(), before);
     QVERIFY(rig->bridge->transcript().isEmpty());
-    QCOMPARE(rig->window->design()->delayUnit(), 0);
+    QCOMPARE(rig->window->design()->delayUnit(), ElemModel::Inches);
 
     // An entered value is converted from the shown unit.
     rig->control<QDoubleSpinBox>("subDelayMS")->setValue(20.0);

@@ -843,7 +843,7 @@ void TestMainWindow::delayUnitCaptions()
     units->setCurrentIndex(unit);
     for (const char *name : {"lblSubDelay", "lblLeftDelay", "lblRightDelay"})
         QCOMPARE(child<QLabel>(m_window.get(), name)->text(), caption);
-    QCOMPARE(m_window->design()->delayUnit(), unit);
+    QCOMPARE(int(m_window->design()->delayUnit()), unit);
     units->setCurrentIndex(0);
 }
 
@@ -863,7 +863,7 @@ void TestMainWindow::newDesignReplacesTheDesign()
     // The plot is kept and holds each of the fifteen curves once.
     QCOMPARE(window.plot()->sourceCurveCount(), 15);
     // The new design is shown in the unit already chosen.
-    QCOMPARE(window.design()->delayUnit(), 2);
+    QCOMPARE(window.design()->delayUnit(), ElemModel::Milliseconds);
     // The tables show the new design's banks, each with one delegate.
     auto *table = child<QTableView>(&window, "subEqTable");
     QCOMPARE(window.appModel()->elemAt(table->rootIndex()),

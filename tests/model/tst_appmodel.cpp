@@ -28,16 +28,8 @@
 
 namespace {
 
-const int UserPlus1 = Qt::UserRole + 1;
-
-// Whether the spy's first emission carried this element.
-bool carried(const QSignalSpy &spy, const Elem *elem)
-{
-    if (spy.count() != 1 || spy.at(0).count() != 1)
-        return false;
-    const QVariant &v = spy.at(0).at(0);
-    return *reinterpret_cast<void *const *>(v.constData()) == elem;
-}
+const int TypeCode = AppModel::TypeCodeRole;
+const int CellText = AppModel::CellTextRole;
 
 } // namespace
 
@@ -97,14 +89,13 @@ private:
 
     ElemFilter *sueqStage(int n) const
     {
-        auto *g = m_design->filterbanks();
-        return static_cast<ElemFilterBank *>(g->at(g->indexOfName(QStringLiteral("SUEQ"))))->filterAt(n);
+        return m_design->filterbanks()->find<ElemFilterBank>(QStringLiteral("SUEQ"))->filterAt(n);
     }
 
     template <typename T>
     T *named(ElemGroup *g, const char *name) const
     {
-        return static_cast<T *>(g->at(g->indexOfName(QLatin1String(name))));
+        return g->find<T>(QLatin1String(name));
     }
 
 private slots:
@@ -269,8 +260,8 @@ private slots:
 
     void indexOfElemFindsItems()
     {
-        ElemGroup *banks = m_design->optiongroup()->optionAt(1)->filterbanks();
-        auto *bank = static_cast<ElemFilterBank *>(banks->at(banks->indexOfName(QStringLiteral("POSTLIMFLT"))));
+        auto *bank = m_design->optiongroup()->optionAt(1)->filterbanks()->find<ElemFilterBank>(
+            QStringLiteral("POSTLIMFLT"));
         ElemFilter *stage = bank->filterAt(1);
         QVERIFY(stage);
         const QModelIndex i = m_model->indexOfElem(stage, AppModel::QColumn);
@@ -365,14 +356,14 @@ private slots:
         QTest::newRow("stage name is empty text") << "stage:SUEQ:0" << 0 << D << text("");
         QTest::newRow("stage hex") << "stage:SUEQ:0" << 1 << D << text("40");
         QTest::newRow("PEQ type") << "stage:SUEQ:0" << 2 << D << text("PEQ");
-        QTest::newRow("PEQ type, user role") << "stage:SUEQ:0" << 2 << int(Qt::UserRole) << QVariant(int(PEQ));
-        QTest::newRow("PEQ type, user+1 role") << "stage:SUEQ:0" << 2 << UserPlus1 << text("PEQ");
+        QTest::newRow("PEQ type, type code role") << "stage:SUEQ:0" << 2 << TypeCode << QVariant(int(PEQ));
+        QTest::newRow("PEQ type, cell text role") << "stage:SUEQ:0" << 2 << CellText << text("PEQ");
         QTest::newRow("PEQ freq") << "stage:SUEQ:0" << 3 << D << text("50");
-        QTest::newRow("PEQ freq, user+1 role") << "stage:SUEQ:0" << 3 << UserPlus1 << text("50");
+        QTest::newRow("PEQ freq, cell text role") << "stage:SUEQ:0" << 3 << CellText << text("50");
         QTest::newRow("PEQ level") << "stage:SUEQ:0" << 4 << D << text("0.0");
         QTest::newRow("PEQ q") << "stage:SUEQ:0" << 5 << D << text("10.00");
         QTest::newRow("PEQ bandwidth") << "stage:SUEQ:0" << 6 << D << text("0.14");
-        QTest::newRow("PEQ q, user role") << "stage:SUEQ:0" << 5 << int(Qt::UserRole) << text("10.00");
+        QTest::newRow("PEQ q, type code role") << "stage:SUEQ:0" << 5 << TypeCode << text("10.00");
         QTest::newRow("FLAT type") << "stage:SUEQ:1" << 2 << D << text("FLAT");
         for (int c = 3; c <= 6; ++c)
             QTest::addRow("FLAT column %d empty", c) << "stage:SUEQ:1" << c << D << text("");
@@ -383,7 +374,7 @@ private slots:
         QTest::newRow("LPF1 has no bandwidth") << "stage:SUEQ:3" << 6 << D << text("");
         QTest::newRow("LPF2 q") << "stage:SUEQ:4" << 5 << D << text("0.71");
         QTest::newRow("code 12 shows as number") << "stage:SUEQ:5" << 2 << D << text("12");
-        QTest::newRow("code 12, user role") << "stage:SUEQ:5" << 2 << int(Qt::UserRole) << QVariant(12);
+        QTest::newRow("code 12, type code role") << "stage:SUEQ:5" << 2 << TypeCode << QVariant(12);
         QTest::newRow("MUTE keeps freq") << "stage:SUEQ:6" << 3 << D << text("50");
         QTest::newRow("MUTE has no q") << "stage:SUEQ:6" << 5 << D << text("");
         QTest::newRow("HPF2 in option 0") << "ostage:0:SBOXEQ:0" << 2 << D << text("HPF2");
@@ -472,22 +463,10 @@ private slots:
 
     // --- setData --------------------------------------------------------------
 
-    void signalsInDeclarationOrder()
+    // Every write is announced by the one element signal, whatever the kind.
+    void oneChangeSignal()
     {
-        const QStringList expected = {
-            "filterChanged(ElemFilter*)",
-            "xovrChanged(ElemCrossover*)",
-            "mixerChanged(ElemMixer2*)",
-            "muxChanged(ElemMux2Way*)",
-            "volumeChanged(ElemVolumeCtrl*)",
-            "delayChanged(ElemDelay*)",
-            "polarityChanged(ElemPolaritySwitch*)",
-            "multiplierChanged(ElemMultiplier*)",
-            "limiterChanged(ElemLimiter*)",
-            "muteChanged(ElemMuteCtrl*)",
-            "sysChanged(ElemSystem*)",
-            "optiongroupChanged(ElemOptiongroup*)",
-        };
+        const QStringList expected = {"elemChanged(Elem*)"};
         const QMetaObject &mo = AppModel::staticMetaObject;
         QStringList actual;
         for (int i = mo.methodOffset(); i < mo.methodCount(); ++i) {
@@ -497,9 +476,9 @@ private slots:
         QCOMPARE(actual, expected);
     }
 
-    // Each row writes one value and reads one cell back (display role). The
-    // named signal must be emitted exactly once with the written element,
-    // and no other change signal at all.
+    // Each row writes one value and reads one cell back (display role). An
+    // accepted write announces exactly once the written element, of the
+    // given kind; a refused one announces nothing.
     void setData_data()
     {
         QTest::addColumn<QString>("path");
@@ -507,105 +486,109 @@ private slots:
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<int>("role");
         QTest::addColumn<bool>("accepted");
-        QTest::addColumn<QString>("signal");
+        QTest::addColumn<int>("kind");
         QTest::addColumn<int>("readColumn");
         QTest::addColumn<QVariant>("readBack");
         const int E = Qt::EditRole;
+        const int None = KindElem;
         auto text = [](const char *s) { return QVariant(QString::fromLatin1(s)); };
 
-        QTest::newRow("mixer scalar1") << "elem:0:M1" << 2 << QVariant(0.25) << E << true << "mixerChanged" << 2
+        QTest::newRow("mixer scalar1") << "elem:0:M1" << 2 << QVariant(0.25) << E << true << int(KindMixer2) << 2
                                        << text("0.25");
         QTest::newRow("mixer scalar2 from text")
-            << "elem:0:M1" << 3 << text("1.5") << E << true << "mixerChanged" << 3 << text("1.50");
+            << "elem:0:M1" << 3 << text("1.5") << E << true << int(KindMixer2) << 3 << text("1.50");
         QTest::newRow("mixer name not writable")
-            << "elem:0:M1" << 0 << text("X") << E << false << "" << 0 << text("M1");
-        QTest::newRow("crossover isHPF") << "elem:1:SXVR" << 2 << QVariant(true) << E << true << "xovrChanged" << 2
+            << "elem:0:M1" << 0 << text("X") << E << false << None << 0 << text("M1");
+        QTest::newRow("crossover isHPF") << "elem:1:SXVR" << 2 << QVariant(true) << E << true << int(KindCrossover) << 2
                                          << QVariant(true);
-        QTest::newRow("crossover freq") << "elem:1:SXVR" << 3 << QVariant(120) << E << true << "xovrChanged" << 3
+        QTest::newRow("crossover freq") << "elem:1:SXVR" << 3 << QVariant(120) << E << true << int(KindCrossover) << 3
                                         << text("120");
         QTest::newRow("crossover alignment")
-            << "elem:1:SXVR" << 4 << QVariant(6) << E << true << "xovrChanged" << 4 << text("6");
+            << "elem:1:SXVR" << 4 << QVariant(6) << E << true << int(KindCrossover) << 4 << text("6");
         QTest::newRow("crossover hex not writable")
-            << "elem:1:SXVR" << 1 << QVariant(1) << E << false << "" << 1 << text("23");
+            << "elem:1:SXVR" << 1 << QVariant(1) << E << false << None << 1 << text("23");
         QTest::newRow("mux 0 is stored as 2")
-            << "elem:2:SXVRBP" << 2 << QVariant(0) << E << true << "muxChanged" << 2 << text("2");
-        QTest::newRow("mux 1") << "elem:2:SLIMBP" << 2 << QVariant(1) << E << true << "muxChanged" << 2 << text("1");
-        QTest::newRow("volume") << "elem:3:SVOL" << 2 << QVariant(-6.5) << E << true << "volumeChanged" << 2
+            << "elem:2:SXVRBP" << 2 << QVariant(0) << E << true << int(KindMux2Way) << 2 << text("2");
+        QTest::newRow("mux 1") << "elem:2:SLIMBP" << 2 << QVariant(1) << E << true << int(KindMux2Way) << 2
+                               << text("1");
+        QTest::newRow("volume") << "elem:3:SVOL" << 2 << QVariant(-6.5) << E << true << int(KindVolumeCtrl) << 2
                                 << text("-6");
-        QTest::newRow("stage type") << "stage:SUEQ:0" << 2 << QVariant(int(BSHLF)) << E << true << "filterChanged" << 2
+        QTest::newRow("stage type") << "stage:SUEQ:0" << 2 << QVariant(int(BSHLF)) << E << true << int(KindFilter) << 2
                                     << text("BSHLF");
         QTest::newRow("stage freq from text")
-            << "stage:SUEQ:0" << 3 << text("440") << E << true << "filterChanged" << 3 << text("440");
-        QTest::newRow("stage level") << "stage:SUEQ:0" << 4 << QVariant(-3.5) << E << true << "filterChanged" << 4
+            << "stage:SUEQ:0" << 3 << text("440") << E << true << int(KindFilter) << 3 << text("440");
+        QTest::newRow("stage level") << "stage:SUEQ:0" << 4 << QVariant(-3.5) << E << true << int(KindFilter) << 4
                                      << text("-3.5");
-        QTest::newRow("stage q") << "stage:SUEQ:0" << 5 << QVariant(2.0) << E << true << "filterChanged" << 5
+        QTest::newRow("stage q") << "stage:SUEQ:0" << 5 << QVariant(2.0) << E << true << int(KindFilter) << 5
                                  << text("2.00");
         QTest::newRow("stage bandwidth 1 octave")
-            << "stage:SUEQ:0" << 6 << QVariant(1.0) << E << true << "filterChanged" << 5 << text("1.41");
+            << "stage:SUEQ:0" << 6 << QVariant(1.0) << E << true << int(KindFilter) << 5 << text("1.41");
         QTest::newRow("stage bandwidth 0 refused")
-            << "stage:SUEQ:0" << 6 << QVariant(0.0) << E << false << "" << 5 << text("10.00");
+            << "stage:SUEQ:0" << 6 << QVariant(0.0) << E << false << None << 5 << text("10.00");
         QTest::newRow("stage bandwidth -1 refused")
-            << "stage:SUEQ:0" << 6 << QVariant(-1.0) << E << false << "" << 5 << text("10.00");
+            << "stage:SUEQ:0" << 6 << QVariant(-1.0) << E << false << None << 5 << text("10.00");
         QTest::newRow("stage bandwidth not a number")
-            << "stage:SUEQ:0" << 6 << text("wide") << E << false << "" << 5 << text("10.00");
+            << "stage:SUEQ:0" << 6 << text("wide") << E << false << None << 5 << text("10.00");
         QTest::newRow("stage hex not writable")
-            << "stage:SUEQ:0" << 1 << QVariant(3) << E << false << "" << 1 << text("40");
-        QTest::newRow("option stage") << "ostage:1:SBOXEQ:0" << 4 << QVariant(6.0) << E << true << "filterChanged" << 4
+            << "stage:SUEQ:0" << 1 << QVariant(3) << E << false << None << 1 << text("40");
+        QTest::newRow("option stage") << "ostage:1:SBOXEQ:0" << 4 << QVariant(6.0) << E << true << int(KindFilter) << 4
                                       << text("6.0");
-        QTest::newRow("delay") << "elem:5:SUD" << 2 << QVariant(48) << E << true << "delayChanged" << 2 << text("48");
+        QTest::newRow("delay") << "elem:5:SUD" << 2 << QVariant(48) << E << true << int(KindDelay) << 2 << text("48");
         QTest::newRow("delay from bad text is 0")
-            << "elem:5:SUD" << 2 << text("abc") << E << true << "delayChanged" << 2 << text("0");
+            << "elem:5:SUD" << 2 << text("abc") << E << true << int(KindDelay) << 2 << text("0");
         QTest::newRow("polarity 0 inverts")
-            << "elem:6:SPOL" << 2 << QVariant(0) << E << true << "polarityChanged" << 2 << text("0");
+            << "elem:6:SPOL" << 2 << QVariant(0) << E << true << int(KindPolaritySwitch) << 2 << text("0");
         QTest::newRow("polarity non-zero is normal")
-            << "elem:6:LPOL" << 2 << QVariant(5) << E << true << "polarityChanged" << 2 << text("1");
+            << "elem:6:LPOL" << 2 << QVariant(5) << E << true << int(KindPolaritySwitch) << 2 << text("1");
         QTest::newRow("polarity from checked state")
-            << "elem:6:SPOL" << 2 << QVariant(false) << E << true << "polarityChanged" << 2 << text("0");
-        QTest::newRow("multiplier") << "elem:7:MULT" << 2 << QVariant(0.5) << E << true << "multiplierChanged" << 2
+            << "elem:6:SPOL" << 2 << QVariant(false) << E << true << int(KindPolaritySwitch) << 2 << text("0");
+        QTest::newRow("multiplier") << "elem:7:MULT" << 2 << QVariant(0.5) << E << true << int(KindMultiplier) << 2
                                     << text("0.500");
-        QTest::newRow("limiter enable") << "oelem:0:8:SLIML" << 2 << QVariant(false) << E << true << "limiterChanged"
+        QTest::newRow("limiter enable") << "oelem:0:8:SLIML" << 2 << QVariant(false) << E << true << int(KindLimiter)
                                         << 2 << text("0");
         QTest::newRow("limiter threshold")
-            << "oelem:0:8:SLIML" << 3 << QVariant(-10.0) << E << true << "limiterChanged" << 3 << text("-10");
-        QTest::newRow("limiter ratio") << "oelem:0:8:SLIML" << 4 << QVariant(4.0) << E << true << "limiterChanged" << 4
+            << "oelem:0:8:SLIML" << 3 << QVariant(-10.0) << E << true << int(KindLimiter) << 3 << text("-10");
+        QTest::newRow("limiter ratio") << "oelem:0:8:SLIML" << 4 << QVariant(4.0) << E << true << int(KindLimiter) << 4
                                        << text("4.00");
-        QTest::newRow("limiter attack") << "oelem:0:8:SLIML" << 5 << QVariant(0.5) << E << true << "limiterChanged" << 5
+        QTest::newRow("limiter attack") << "oelem:0:8:SLIML" << 5 << QVariant(0.5) << E << true << int(KindLimiter) << 5
                                         << text("0.5000");
-        QTest::newRow("limiter decay") << "oelem:0:8:SLIML" << 6 << QVariant(100.0) << E << true << "limiterChanged"
+        QTest::newRow("limiter decay") << "oelem:0:8:SLIML" << 6 << QVariant(100.0) << E << true << int(KindLimiter)
                                        << 6 << text("100.0000");
-        QTest::newRow("limiter est") << "oelem:1:8:HRDLIM" << 7 << QVariant(2.5) << E << true << "limiterChanged" << 7
+        QTest::newRow("limiter est") << "oelem:1:8:HRDLIM" << 7 << QVariant(2.5) << E << true << int(KindLimiter) << 7
                                      << text("2.5000");
         QTest::newRow("limiter name not writable")
-            << "oelem:0:8:SLIML" << 0 << text("X") << E << false << "" << 0 << text("SLIML");
-        QTest::newRow("mute") << "elem:9:SMUTE" << 2 << QVariant(true) << E << true << "muteChanged" << 2 << text("1");
+            << "oelem:0:8:SLIML" << 0 << text("X") << E << false << None << 0 << text("SLIML");
+        QTest::newRow("mute") << "elem:9:SMUTE" << 2 << QVariant(true) << E << true << int(KindMuteCtrl) << 2
+                              << text("1");
         QTest::newRow("unmute from text")
-            << "elem:9:LMUTE" << 2 << text("0") << E << true << "muteChanged" << 2 << text("0");
-        QTest::newRow("obey volume pot") << "system" << 0 << QVariant(false) << E << true << "sysChanged" << 0
+            << "elem:9:LMUTE" << 2 << text("0") << E << true << int(KindMuteCtrl) << 2 << text("0");
+        QTest::newRow("obey volume pot") << "system" << 0 << QVariant(false) << E << true << int(KindSystem) << 0
                                          << QVariant(false);
-        QTest::newRow("timeout") << "system" << 1 << QVariant(90) << E << true << "sysChanged" << 1 << QVariant(90);
+        QTest::newRow("timeout") << "system" << 1 << QVariant(90) << E << true << int(KindSystem) << 1 << QVariant(90);
         QTest::newRow("timeout keeps low 16 bits")
-            << "system" << 1 << QVariant(65536 + 7) << E << true << "sysChanged" << 1 << QVariant(7);
+            << "system" << 1 << QVariant(65536 + 7) << E << true << int(KindSystem) << 1 << QVariant(7);
         QTest::newRow("daisy position keeps low 8 bits")
-            << "system" << 2 << QVariant(300) << E << true << "sysChanged" << 2 << QVariant(44);
-        QTest::newRow("daisy length") << "system" << 3 << QVariant(3u) << E << true << "sysChanged" << 3 << QVariant(3);
+            << "system" << 2 << QVariant(300) << E << true << int(KindSystem) << 2 << QVariant(44);
+        QTest::newRow("daisy length") << "system" << 3 << QVariant(3u) << E << true << int(KindSystem) << 3
+                                      << QVariant(3);
         QTest::newRow("daisy packed: position")
-            << "system" << 4 << QVariant(0x235) << E << true << "sysChanged" << 2 << QVariant(0x23);
+            << "system" << 4 << QVariant(0x235) << E << true << int(KindSystem) << 2 << QVariant(0x23);
         QTest::newRow("daisy packed: length")
-            << "system" << 4 << QVariant(0x235) << E << true << "sysChanged" << 3 << QVariant(5);
-        QTest::newRow("system column 5") << "system" << 5 << QVariant(1) << E << false << "" << 1 << QVariant(1800);
-        QTest::newRow("selection") << "optiongroup" << 0 << QVariant(1) << E << true << "optiongroupChanged" << 0
+            << "system" << 4 << QVariant(0x235) << E << true << int(KindSystem) << 3 << QVariant(5);
+        QTest::newRow("system column 5") << "system" << 5 << QVariant(1) << E << false << None << 1 << QVariant(1800);
+        QTest::newRow("selection") << "optiongroup" << 0 << QVariant(1) << E << true << int(KindOptiongroup) << 0
                                    << QVariant(1);
 
         QTest::newRow("display role refused")
-            << "elem:3:SVOL" << 2 << QVariant(5.0) << int(Qt::DisplayRole) << false << "" << 2 << text("-3");
-        QTest::newRow("user role refused")
-            << "stage:SUEQ:0" << 2 << QVariant(1) << int(Qt::UserRole) << false << "" << 2 << text("PEQ");
-        QTest::newRow("model refused") << "model" << 0 << QVariant(1) << E << false << "" << 0 << QVariant();
-        QTest::newRow("group refused") << "group:4" << 0 << QVariant(1) << E << false << "" << 0 << QVariant();
-        QTest::newRow("bank refused") << "elem:4:SUEQ" << 0 << text("X") << E << false << "" << 0 << text("SUEQ");
-        QTest::newRow("option refused") << "option:0" << 0 << QVariant(1) << E << false << "" << 0 << QVariant();
+            << "elem:3:SVOL" << 2 << QVariant(5.0) << int(Qt::DisplayRole) << false << None << 2 << text("-3");
+        QTest::newRow("type code role refused")
+            << "stage:SUEQ:0" << 2 << QVariant(1) << TypeCode << false << None << 2 << text("PEQ");
+        QTest::newRow("model refused") << "model" << 0 << QVariant(1) << E << false << None << 0 << QVariant();
+        QTest::newRow("group refused") << "group:4" << 0 << QVariant(1) << E << false << None << 0 << QVariant();
+        QTest::newRow("bank refused") << "elem:4:SUEQ" << 0 << text("X") << E << false << None << 0 << text("SUEQ");
+        QTest::newRow("option refused") << "option:0" << 0 << QVariant(1) << E << false << None << 0 << QVariant();
         QTest::newRow("invalid index refused")
-            << "none" << 0 << QVariant(1) << E << false << "" << 0 << text("invalid");
+            << "none" << 0 << QVariant(1) << E << false << None << 0 << text("invalid");
     }
     void setData()
     {
@@ -614,31 +597,21 @@ private slots:
         QFETCH(QVariant, value);
         QFETCH(int, role);
         QFETCH(bool, accepted);
-        QFETCH(QString, signal);
+        QFETCH(int, kind);
         QFETCH(int, readColumn);
         QFETCH(QVariant, readBack);
 
-        std::vector<std::unique_ptr<QSignalSpy>> spies;
-        QStringList names;
-        const QMetaObject &mo = AppModel::staticMetaObject;
-        for (int i = mo.methodOffset(); i < mo.methodCount(); ++i) {
-            const QMetaMethod m = mo.method(i);
-            if (m.methodType() != QMetaMethod::Signal)
-                continue;
-            spies.push_back(std::make_unique<QSignalSpy>(m_model.get(), m));
-            names << QString::fromLatin1(m.name());
-        }
-        QCOMPARE(int(spies.size()), 12);
-
+        QSignalSpy announced(m_model.get(), &AppModel::elemChanged);
         const QModelIndex index = resolve(path, column);
-        const Elem *elem = m_model->elemAt(index);
+        Elem *elem = m_model->elemAt(index);
         QCOMPARE(m_model->setData(index, value, role), accepted);
 
-        for (size_t i = 0; i < spies.size(); ++i) {
-            if (names.at(int(i)) == signal)
-                QVERIFY2(carried(*spies[i], elem), qPrintable(names.at(int(i))));
-            else
-                QVERIFY2(spies[i]->isEmpty(), qPrintable(names.at(int(i))));
+        if (accepted) {
+            QCOMPARE(announced.count(), 1);
+            QCOMPARE(announced.at(0).at(0).value<Elem *>(), elem);
+            QCOMPARE(elem->elemKind(), kind);
+        } else {
+            QCOMPARE(announced.count(), 0);
         }
         const QVariant actual = m_model->data(resolve(path, readColumn));
         QCOMPARE(actual.isValid(), readBack.isValid());
@@ -648,7 +621,74 @@ private slots:
         }
     }
 
-    // Which cells each write reports changed; other kinds report nothing.
+    // Every kind shows its name and sub-address (a stage has no name, a
+    // bank no sub-address column) and refuses to have them written.
+    void nameAndAddressAreReadOnly_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("hex");
+
+        QTest::newRow("mixer2") << "elem:0:M1"
+                                << "M1"
+                                << "21";
+        QTest::newRow("crossover") << "elem:1:LXVR"
+                                   << "LXVR"
+                                   << "27";
+        QTest::newRow("mux2way") << "elem:2:SXVRBP"
+                                 << "SXVRBP"
+                                 << "2f";
+        QTest::newRow("volumectrl") << "elem:3:SVOL"
+                                    << "SVOL"
+                                    << "31";
+        QTest::newRow("filterbank") << "elem:4:SUEQ"
+                                    << "SUEQ" << QString();
+        QTest::newRow("filter stage") << "stage:SUEQ:0"
+                                      << ""
+                                      << "40";
+        QTest::newRow("delay") << "elem:5:SUD"
+                               << "SUD"
+                               << "c8";
+        QTest::newRow("polarityswitch") << "elem:6:SPOL"
+                                        << "SPOL"
+                                        << "70";
+        QTest::newRow("multiplier") << "elem:7:MULT"
+                                    << "MULT"
+                                    << "b";
+        QTest::newRow("limiter") << "oelem:0:8:SLIML"
+                                 << "SLIML"
+                                 << "4a";
+        QTest::newRow("mutectrl") << "elem:9:SMUTE"
+                                  << "SMUTE"
+                                  << "72";
+    }
+    void nameAndAddressAreReadOnly()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, name);
+        QFETCH(QString, hex);
+        QSignalSpy announced(m_model.get(), &AppModel::elemChanged);
+        QSignalSpy changed(m_model.get(), &QAbstractItemModel::dataChanged);
+
+        const QModelIndex nameIndex = resolve(path, AppModel::NameColumn);
+        QCOMPARE(m_model->data(nameIndex), QVariant(name));
+        QVERIFY(!m_model->setData(nameIndex, QStringLiteral("X")));
+        QCOMPARE(m_model->data(nameIndex), QVariant(name));
+
+        const QModelIndex hexIndex = resolve(path, AppModel::I2cAddrColumn);
+        QCOMPARE(hexIndex.isValid(), !hex.isNull());
+        if (hexIndex.isValid()) {
+            QCOMPARE(m_model->data(hexIndex), QVariant(hex));
+            QVERIFY(!m_model->setData(hexIndex, 1));
+            QVERIFY(!m_model->setData(hexIndex, QStringLiteral("7f")));
+            QCOMPARE(m_model->data(hexIndex), QVariant(hex));
+        }
+        QCOMPARE(announced.count(), 0);
+        QCOMPARE(changed.count(), 0);
+    }
+
+    // Which cells each write reports changed, before the element is
+    // announced; other kinds report nothing.
     void dataChangedRange_data()
     {
         QTest::addColumn<QString>("path");
@@ -676,12 +716,18 @@ private slots:
         QFETCH(int, first);
         QFETCH(int, last);
         QSignalSpy changed(m_model.get(), &QAbstractItemModel::dataChanged);
+        QStringList order;
+        QObject context;
+        connect(m_model.get(), &QAbstractItemModel::dataChanged, &context, [&order] { order << "dataChanged"; });
+        connect(m_model.get(), &AppModel::elemChanged, &context, [&order] { order << "elemChanged"; });
         const QModelIndex index = resolve(path, column);
         QVERIFY(m_model->setData(index, value));
         if (first < 0) {
             QCOMPARE(changed.count(), 0);
+            QCOMPARE(order, QStringList{"elemChanged"});
             return;
         }
+        QCOMPARE(order, QStringList({"dataChanged", "elemChanged"}));
         QCOMPARE(changed.count(), 1);
         const QModelIndex topLeft = changed.at(0).at(0).value<QModelIndex>();
         const QModelIndex bottomRight = changed.at(0).at(1).value<QModelIndex>();

@@ -256,6 +256,7 @@ private slots:
     {
         ElemGroup group;
         QCOMPARE(group.indexOfName(QStringLiteral("SXVR")), -1);
+        QCOMPARE(group.find(QStringLiteral("SXVR")), nullptr);
         for (const char *n : {"M1", "SSUM", "M1"}) {
             auto *m = new ElemMixer2;
             m->setName(QLatin1String(n));
@@ -266,9 +267,17 @@ private slots:
         QCOMPARE(group.indexOfName(QStringLiteral("ssum")), -1);
         QCOMPARE(group.indexOfName(QString()), -1);
 
+        // find: the first member of that name, as the asked class or not at all.
+        QCOMPARE(group.find<ElemMixer2>(QStringLiteral("M1")), group.at(0));
+        QCOMPARE(group.find<const ElemBlock>(QStringLiteral("SSUM")), group.at(1));
+        QCOMPARE(group.find(QStringLiteral("SSUM")), group.at(1));
+        QCOMPARE(group.find<ElemCrossover>(QStringLiteral("M1")), nullptr);
+        QCOMPARE(group.find<ElemMixer2>(QStringLiteral("ssum")), nullptr);
+
         ElemGroup options; // a group of any other kind never matches
         options.append(new ElemOption);
         QCOMPARE(options.indexOfName(QString()), -1);
+        QCOMPARE(options.find(QString()), nullptr);
     }
 
     void transferCurve_data()

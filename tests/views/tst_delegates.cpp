@@ -149,7 +149,7 @@ private slots:
         ElemFilterBank *b = bank(qPrintable(bankName), option);
         b->filterAt(0)->setType(LiveSlot, stageType);
         auto t = tableOver(b);
-        QSignalSpy written(m_model.get(), &AppModel::filterChanged);
+        QSignalSpy written(m_model.get(), &AppModel::elemChanged);
         auto *combo = openEditor<QComboBox>(*t, m_model->indexOfElem(b->filterAt(0), AppModel::TypeColumn));
         QVERIFY(combo);
         QStringList shown;
@@ -206,7 +206,7 @@ private slots:
         auto *combo = openEditor<QComboBox>(*t, index);
         QVERIFY(combo);
 
-        QSignalSpy written(m_model.get(), &AppModel::filterChanged);
+        QSignalSpy written(m_model.get(), &AppModel::elemChanged);
         combo->setCurrentIndex(combo->findData(toType));
         t->delegate->setModelData(combo, m_model.get(), index);
         delete combo;
@@ -337,7 +337,7 @@ private slots:
         auto t = tableOver(b);
         const QModelIndex index = m_model->indexOfElem(stage, column);
         auto *box = openEditor<QDoubleSpinBox>(*t, index);
-        QSignalSpy written(m_model.get(), &AppModel::filterChanged);
+        QSignalSpy written(m_model.get(), &AppModel::elemChanged);
         typeInto(box, typed);
         t->delegate->setModelData(box, m_model.get(), index);
         delete box;
@@ -356,7 +356,7 @@ private slots:
         stage->setFreq(LiveSlot, 123.4);
         stage->setQ(LiveSlot, 0.707);
         auto t = tableOver(b);
-        QSignalSpy written(m_model.get(), &AppModel::filterChanged);
+        QSignalSpy written(m_model.get(), &AppModel::elemChanged);
         for (int column : {AppModel::FreqColumn, AppModel::QColumn, AppModel::BandwidthColumn}) {
             const QModelIndex index = m_model->indexOfElem(stage, column);
             auto *box = openEditor<QDoubleSpinBox>(*t, index);
@@ -434,7 +434,7 @@ private slots:
 
         ElemDelay *d = delay("SUD");
         d->setDelaySamples(LiveSlot, samples);
-        m_design->setDelayUnit(unit);
+        m_design->setDelayUnit(ElemModel::DelayUnit(unit));
         QDoubleSpinBox box;
         box.setMaximum(217); // as in the form
         QDataWidgetMapper mapper;
@@ -448,7 +448,7 @@ private slots:
         QCOMPARE(box.value(), shown);
         QCOMPARE(box.maximum(), DelayDelegate::unitMaximum(unit));
         QCOMPARE(box.singleStep(), DelayDelegate::unitStep(unit));
-        QSignalSpy written(m_model.get(), &AppModel::delayChanged);
+        QSignalSpy written(m_model.get(), &AppModel::elemChanged);
         typeInto(&box, QString::number(entered, 'f', 2));
         QVERIFY(mapper.submit());
         QCOMPARE(written.count(), 1);
@@ -507,7 +507,7 @@ private slots:
 
         ElemDelay *d = delay("LUD");
         d->setDelaySamples(LiveSlot, samples);
-        m_design->setDelayUnit(unit == 2 ? 0 : 2);
+        m_design->setDelayUnit(unit == 2 ? ElemModel::Inches : ElemModel::Milliseconds);
         QDoubleSpinBox box;
         box.setKeyboardTracking(false);
         box.setMaximum(217);
@@ -521,8 +521,8 @@ private slots:
         mapper.setCurrentIndex(m_design->delays()->indexOfName(QStringLiteral("LUD")));
         QCOMPARE(d->delaySamples(), samples);
 
-        QSignalSpy written(m_model.get(), &AppModel::delayChanged);
-        m_design->setDelayUnit(unit);
+        QSignalSpy written(m_model.get(), &AppModel::elemChanged);
+        m_design->setDelayUnit(ElemModel::DelayUnit(unit));
         mapper.revert();
         QCOMPARE(written.count(), 0);
         QCOMPARE(box.maximum(), DelayDelegate::unitMaximum(unit));
@@ -571,7 +571,7 @@ private slots:
         QCOMPARE(box.value(), shown);
         QCOMPARE(boxChanged.count(), 0); // filling is not an edit
 
-        QSignalSpy written(m_model.get(), &AppModel::sysChanged);
+        QSignalSpy written(m_model.get(), &AppModel::elemChanged);
         typeInto(&box, entered);
         QVERIFY(mapper.submit());
         QCOMPARE(written.count(), 1);

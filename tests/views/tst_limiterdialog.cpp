@@ -98,6 +98,7 @@ private slots:
     void editReachesTheElement();
     void hardLimiterFields();
     void tableEditRedrawsTheSplitFilters();
+    void otherEditsLeaveTheSplitFilters();
     void extendedOptionIsEdited();
     void missingPostLimiterBank();
     void selectionWithoutOption();
@@ -139,7 +140,7 @@ LimiterDialog *TestLimiterDialog::open()
 {
     auto *dialog = new LimiterDialog(m_window.get());
     dialog->setModel(m_model.get());
-    connect(m_model.get(), &AppModel::filterChanged, dialog, &LimiterDialog::redraw);
+    connect(m_model.get(), &AppModel::elemChanged, dialog, &LimiterDialog::elemChanged);
     dialog->setModal(true);
     dialog->show();
     return dialog;
@@ -220,12 +221,10 @@ void TestLimiterDialog::opensOnTheBuiltInDesign()
 
 void TestLimiterDialog::openingWritesNothing()
 {
-    QSignalSpy limiters(m_model.get(), &AppModel::limiterChanged);
-    QSignalSpy filters(m_model.get(), &AppModel::filterChanged);
+    QSignalSpy written(m_model.get(), &AppModel::elemChanged);
     const QList<double> before = limiterValues(m_design.get());
     open();
-    QCOMPARE(limiters.count(), 0);
-    QCOMPARE(filters.count(), 0);
+    QCOMPARE(written.count(), 0);
     QCOMPARE(limiterValues(m_design.get()), before);
 }
 
@@ -235,7 +234,7 @@ void TestLimiterDialog::editReachesTheElement()
     QPointer<LimiterDialog> guard(dialog);
     ElemLimiter *low = limiter(m_design.get(), 0, "SLIML");
     const double ratio = low->ratio();
-    QSignalSpy changed(m_model.get(), &AppModel::limiterChanged);
+    QSignalSpy changed(m_model.get(), &AppModel::elemChanged);
     auto *thresh = child<QDoubleSpinBox>(dialog, "slimLThreshDSB");
 
     // Typing alone writes nothing.
@@ -250,7 +249,7 @@ void TestLimiterDialog::editReachesTheElement()
     QCOMPARE(low->ratio(), ratio);
     QVERIFY(changed.count() > 0);
     for (const QList<QVariant> &args : changed)
-        QCOMPARE(args.at(0).value<ElemLimiter *>(), low);
+        QCOMPARE(args.at(0).value<Elem *>(), low);
     QVERIFY(guard && dialog->isVisible());
 
     // The transfer curve follows: slope 1 below -20 dB, 1/ratio above.
@@ -318,6 +317,29 @@ void TestLimiterDialog::tableEditRedrawsTheSplitFilters()
     QVERIFY(after[600] < before[600] - 3.0);
 }
 
+// Only a filter stage's edit redraws the split filters: a stage changed
+// behind the model's back stays unseen through limiter and crossover edits,
+// and shows with the next stage edit.
+void TestLimiterDialog::otherEditsLeaveTheSplitFilters()
+{
+    LimiterDialog *dialog = open();
+    ElemFilterBank *low = bank(m_design.get(), 0, "SLIMLPF");
+    const PlotWidget *freq = dialog->freqPlot();
+    const QVector<double> before(freq->bankLevels(0), freq->bankLevels(0) + PLOT_POINTS);
+    low->filterAt(0)->setFreq(LiveSlot, 150.0);
+
+    const QModelIndex limiters = m_model->indexOfElem(m_design->optiongroup()->optionAt(0)->limiters());
+    const int slimh = m_design->optiongroup()->optionAt(0)->limiters()->indexOfName(QStringLiteral("SLIMH"));
+    QVERIFY(m_model->setData(m_model->index(slimh, AppModel::ThresholdColumn, limiters), -12.0));
+    const QModelIndex xovrs = m_model->index(AppModel::CrossoverRow, 0, m_model->index(0, 0));
+    QVERIFY(m_model->setData(m_model->index(0, AppModel::XovrFreqColumn, xovrs), 90));
+    QCOMPARE(QVector<double>(freq->bankLevels(0), freq->bankLevels(0) + PLOT_POINTS), before);
+
+    const QModelIndex stage = m_model->indexOfElem(low->filterAt(0), AppModel::LevelColumn);
+    QVERIFY(m_model->setData(stage, low->filterAt(0)->level()));
+    QVERIFY(QVector<double>(freq->bankLevels(0), freq->bankLevels(0) + PLOT_POINTS) != before);
+}
+
 void TestLimiterDialog::extendedOptionIsEdited()
 {
     m_design->optiongroup()->setSelection(LiveSlot, 1);
@@ -364,7 +386,7 @@ void TestLimiterDialog::selectionWithoutOption()
 {
     m_design->optiongroup()->setSelection(LiveSlot, 7);
     QVERIFY(!m_design->optiongroup()->selectedOption());
-    QSignalSpy limiters(m_model.get(), &AppModel::limiterChanged);
+    QSignalSpy written(m_model.get(), &AppModel::elemChanged);
     const QList<double> before = limiterValues(m_design.get());
 
     LimiterDialog *dialog = open();
@@ -377,7 +399,7 @@ void TestLimiterDialog::selectionWithoutOption()
     enterValue(child<QDoubleSpinBox>(dialog, "slimLThreshDSB"), "-12");
     child<QCheckBox>(dialog, "hrdlimEnable")->click();
     dialog->redraw();
-    QCOMPARE(limiters.count(), 0);
+    QCOMPARE(written.count(), 0);
     QCOMPARE(limiterValues(m_design.get()), before);
 
     // No model at all.

@@ -251,7 +251,7 @@ void TestSmallWidgets::daisyChainBindsToTheSystemElement()
     QVERIFY(design);
     AppModel model;
     model.setRoot(design.get());
-    QSignalSpy sysSpy(&model, &AppModel::sysChanged);
+    QSignalSpy sysSpy(&model, &AppModel::elemChanged);
 
     DaisyChainWidget widget;
     QDataWidgetMapper posMapper;
@@ -281,7 +281,7 @@ void TestSmallWidgets::daisyChainBindsToTheSystemElement()
     QCOMPARE(int(system->daisyChainLength()), 3);
     QCOMPARE(int(system->daisyChainPos()), 2);
     QCOMPARE(sysSpy.count(), 3);
-    QCOMPARE(sysSpy.last().first().value<ElemSystem *>(), system);
+    QCOMPARE(sysSpy.last().first().value<Elem *>(), system);
 }
 
 void TestSmallWidgets::muxChannelProperty_data()
@@ -317,7 +317,7 @@ void TestSmallWidgets::muxBindsToTheSelector()
     QVERIFY(design);
     AppModel model;
     model.setRoot(design.get());
-    QSignalSpy muxSpy(&model, &AppModel::muxChanged);
+    QSignalSpy muxSpy(&model, &AppModel::elemChanged);
 
     const QModelIndex group = model.index(AppModel::Mux2WayRow, 0, model.index(0, 0));
     auto *muxes = dynamic_cast<ElemGroup *>(model.elemAt(group));
@@ -347,7 +347,7 @@ void TestSmallWidgets::muxBindsToTheSelector()
     QVERIFY(!mux.isChecked());
     QCOMPARE(selector->channel(), 1);
     QCOMPARE(muxSpy.count(), 1);
-    QCOMPARE(muxSpy.last().first().value<ElemMux2Way *>(), selector);
+    QCOMPARE(muxSpy.last().first().value<Elem *>(), selector);
 
     QTest::mouseClick(&mux, Qt::LeftButton, {}, box);
     QCOMPARE(selector->channel(), 2);
