@@ -85,7 +85,7 @@ MainWindow::MainWindow(bool developerMode, QWidget *parent)
     m_supervisionTimer = new QTimer(this);
     m_supervisionTimer->setObjectName(QStringLiteral("supervisionTimer"));
     m_supervisionTimer->setSingleShot(true);
-    connect(m_supervisionTimer, &QTimer::timeout, this, &MainWindow::backgroundProcess);
+    connect(m_supervisionTimer, &QTimer::timeout, this, &MainWindow::superviseConnection);
     m_supervisionTimer->start(FirstSupervisionMs);
 }
 
@@ -126,7 +126,7 @@ void MainWindow::createActions()
     connect(f->disconnectAction, &QAction::triggered, this, &MainWindow::disconnectFromDevice);
     connect(f->saveToDiskAction, &QAction::triggered, this, &MainWindow::saveConfigurationToDisk);
     connect(f->loadFromDiskAction, &QAction::triggered, this, qOverload<>(&MainWindow::loadConfigurationFromDisk));
-    connect(f->saveToDeviceAction, &QAction::triggered, this, &MainWindow::saveToDeviceSteppingStone);
+    connect(f->saveToDeviceAction, &QAction::triggered, this, &MainWindow::saveToAmplifier);
     connect(f->loadFromDeviceAction, &QAction::triggered, this, &MainWindow::loadConfigurationFromDevice);
     connect(f->factorySettingsAction, &QAction::triggered, this, &MainWindow::revertToFactorySettings);
     connect(f->revertAction, &QAction::triggered, this, &MainWindow::revertToLastSaved);
@@ -170,7 +170,7 @@ void MainWindow::assembleForm()
     connect(m_ui->leftPolarity, &QPushButton::toggled, this, &MainWindow::leftPolarityToggled);
     connect(m_ui->rightPolarity, &QPushButton::toggled, this, &MainWindow::rightPolarityToggled);
 
-    connect(m_ui->obeyVolumePotChkBox, &QCheckBox::toggled, this, &MainWindow::debugChkBox);
+    connect(m_ui->obeyVolumePotChkBox, &QCheckBox::toggled, this, &MainWindow::obeyVolumePotToggled);
     QCheckBox *obey = m_ui->obeyVolumePotChkBox;
     connect(obey, &QCheckBox::clicked, obey, [obey] { obey->setFocus(); });
     connect(m_ui->cbDelayUnits, qOverload<int>(&QComboBox::currentIndexChanged), this, &MainWindow::delayUnitsChanged);
@@ -379,7 +379,7 @@ void MainWindow::saveConfigurationToDevice()
     presentAmplifierLoad(m_session->saveToAmplifier());
 }
 
-void MainWindow::backgroundProcess()
+void MainWindow::superviseConnection()
 {
     const DesignSession::Result r = m_session->superviseConnection();
     if (r.linkStatus == AmplifierLink::Status::BridgeGone || r.linkStatus == AmplifierLink::Status::AmplifierOff) {
@@ -591,7 +591,7 @@ void MainWindow::saveConfigurationToDisk()
     showMessages(m_session->saveToDisk(chooseFile(FileDialogKind::Save)).messages);
 }
 
-void MainWindow::saveToDeviceSteppingStone()
+void MainWindow::saveToAmplifier()
 {
     // The save reloads the design as saved; that reload keeps the imported
     // target and measured curves.
@@ -701,7 +701,7 @@ void MainWindow::showOptiongroup(ElemOptiongroup *optiongroup)
     writeElement(optiongroup);
 }
 
-void MainWindow::debugChkBox(bool)
+void MainWindow::obeyVolumePotToggled(bool)
 {
     m_bindings->submit(ControlBindings::System);
 }

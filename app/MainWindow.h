@@ -20,20 +20,8 @@ class ColorSwatch;
 class ControlBindings;
 class DaisyChainWidget;
 class Elem;
-class ElemCrossover;
-class ElemDelay;
-class ElemFilter;
-class ElemFilterBank;
-class ElemLimiter;
-class ElemMixer2;
 class ElemModel;
-class ElemMultiplier;
-class ElemMuteCtrl;
-class ElemMux2Way;
 class ElemOptiongroup;
-class ElemPolaritySwitch;
-class ElemSystem;
-class ElemVolumeCtrl;
 class ImportCurveDialog;
 class MuxWidget;
 class PlotWidget;
@@ -52,11 +40,12 @@ class MainWindow;
 // tabbed design editor, the response plot with its curve controls, and the
 // one message box through which every error is reported.
 //
-// The window owns the current design and the item model over it; every
-// control edits the design through that model. Its slots are thin: they
-// route to the model, the plot, the amplifier link and the helpers
-// (ControlBindings, PlotCurves, ModelAdaptation, DesignFile,
-// ConnectionIndicator, CurveBanks), which carry the logic.
+// The window is a thin face over the design session (DesignSession), which
+// owns the open design and the amplifier link and runs every workflow: a
+// slot calls the session, then rebinds what shows the design (the item model
+// and tables, the control bindings, the plot's curves in PlotCurves), then
+// shows the messages. Every control edits the design through the item model;
+// each edit reaches the session through elemChanged().
 //
 // Every message goes through one place: by default the shared message box
 // (or, for a lost connection, a warning box), run modally; a test installs
@@ -133,7 +122,7 @@ public slots:
     // Connection (the amplifier link)
     void connectToDevice();
     void saveConfigurationToDevice();
-    void backgroundProcess();
+    void superviseConnection();
     void showCommError();
     void disconnectFromDevice();
     void connectOperationCancelled();
@@ -145,7 +134,7 @@ public slots:
     void saveConfigurationToDisk();
     void loadConfigurationFromDisk(bool useDefaultConfig);
     void loadConfigurationFromDisk();
-    void saveToDeviceSteppingStone();
+    void saveToAmplifier();
     void loadConfigurationFromDevice();
     void revertToLastSaved();
     void revertToFactorySettings();
@@ -156,7 +145,7 @@ public slots:
     void leftPolarityToggled(bool normal);
     void rightPolarityToggled(bool normal);
     void elemChanged(Elem *elem);
-    void debugChkBox(bool checked);
+    void obeyVolumePotToggled(bool checked);
     void openLimiterDialog();
     void importCurve();
     void delayUnitsChanged(int unit);

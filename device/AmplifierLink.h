@@ -19,38 +19,9 @@ class ElemModel;
 // anything: every operation returns a Status and the message texts the
 // window shows, in order, in its one message box.
 //
-// The window's slots map onto it one to one (`connected` is isConnected()):
-//
-//   connectToDevice():    r = link.connectToDevice(*model);
-//                         Ok             -> indicator: the connecting look with modelLabel(); ConnectionDialog
-//                         ConnectionLost -> showCommError()
-//                         otherwise      -> show r.messages (none for two or more bridges)
-//   disconnectFromDevice(), connectOperationCancelled():
-//                         if (link.isConnected()) { link.disconnect(); not-connected look } ...
-//   showCommError():      link.disconnect(); actions; warning box titled Messages::ConnectionLostTitle
-//                         with Messages::ConnectionLost; indicator
-//   showConnectionState(false): link.disconnect(); ...
-//   elemChanged(e), for a filter stage ... mute or limiter:
-//                         if (link.writeElement(e) == Status::ConnectionLost) showCommError();
-//   elemChanged(system):  if (link.writeSystem(model) == Status::ConnectionLost) showCommError();
-//   applyConfiguration:   step 3 overlay: link.overlayModelConfig(newDesign);
-//                         step 9: if (link.pushAllElements(model) == Status::ConnectionLost) showCommError();
-//   saveConfigurationToDevice():
-//                         r = link.saveConfigurationToDevice(*model, developerMode); show r.messages;
-//                         Ok           -> loadingFromDevice = true; applyConfiguration(r.designText);
-//                                         loadingFromDevice = false; showConnectionState(true)
-//                         r.linkClosed -> showConnectionState(false)
-//                         otherwise    -> nothing more (the link is unchanged)
-//   loadConfigurationFromDevice():
-//                         r = link.loadConfigurationFromDevice();
-//                         Ok        -> deviceConfigXml = r.designText; loadingFromDevice = true;
-//                                      applyConfiguration(deviceConfigXml); loadingFromDevice = false;
-//                                      showConnectionState(true)
-//                         otherwise -> show r.messages; showConnectionState(false)
-//   backgroundProcess():  r = link.superviseConnection();
-//                         BridgeGone or AmplifierOff -> show r.messages; disconnectFromDevice()
-//                         then schedule the next run in 2000 ms
-//   showFirmwareVersion(): Messages::firmwareVersionText(link.firmwareVersion())
+// DesignSession runs the design workflows on it (connect, the live writes of
+// edits, the whole-design write of a load, save, load from the amplifier,
+// supervision) and hands the results on to the window or the command line.
 //
 // A save works on a copy of the design (its project text read back), so the
 // window's design and everything bound to it stay untouched until the window
@@ -60,9 +31,8 @@ class ElemModel;
 //
 // Ending the connection: a failed live frame, a refused save, a failed block
 // write and a failed load close the bridge before returning (isConnected()
-// is then false). Supervision only reports: the window's
-// disconnectFromDevice() closes the bridge after the message, so that it
-// still finds the link connected and sets the not-connected look.
+// is then false). Supervision only reports: the caller closes the bridge
+// after showing the message, so that it still finds the link connected.
 //
 // Messages are returned, not shown between steps: a save reports its failed
 // block writes after all three writes have run, so no supervision run can

@@ -401,7 +401,7 @@ void TestBindings::liveEditFrames()
         expected = repeated(asWrites(DspEncoding::systemFrames(*design)), 3);
         break;
     case Edit::ObeyVolumePot:
-        // toggled submits through debugChkBox (time-out, obey, position),
+        // toggled submits through obeyVolumePotToggled (time-out, obey, position),
         // clicked submits again.
         rig.control<QCheckBox>("obeyVolumePotChkBox")->click();
         expected = systemBefore + repeated(asWrites(DspEncoding::systemFrames(*design)), 5);

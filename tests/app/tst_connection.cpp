@@ -405,7 +405,7 @@ void TestConnection::supervision()
         break;
     }
 
-    rig.window->backgroundProcess();
+    rig.window->superviseConnection();
     QCOMPARE(rig.texts(), expected);
     for (const ShownMessage &m : qAsConst(rig.messages))
         QCOMPARE(m.kind, Kind::Information);
@@ -431,7 +431,7 @@ void TestConnection::supervisionWhileNotConnected()
     auto *timer = rig.window->findChild<QTimer *>(QStringLiteral("supervisionTimer"));
     QVERIFY(timer && timer->isActive());
     QCOMPARE(timer->interval(), 5000);
-    rig.window->backgroundProcess();
+    rig.window->superviseConnection();
     QVERIFY(rig.bridge->transcript().isEmpty());
     QVERIFY(rig.messages.isEmpty());
     QCOMPARE(timer->interval(), 2000);
