@@ -2,6 +2,7 @@
 #include "ui_MainWindow.h"
 
 #include "AppModel.h"
+#include "BuiltInDesigns.h"
 #include "ColorSwatch.h"
 #include "ConnectionDialog.h"
 #include "ControlBindings.h"
@@ -21,6 +22,7 @@
 #include "MuxWidget.h"
 #include "PlotCurves.h"
 #include "PlotWidget.h"
+#include "TamsuVersion.h"
 #include "UiResources.h"
 
 #include <QAction>
@@ -37,8 +39,8 @@
 
 #include <cmath>
 
-const char *const MainWindow::WindowTitle = "Tamsu Quelmor 1.5";
-const char *const MainWindow::UnassignedDesignPath = ":/qrc_resources/tamsu-unassigned-default-config-1.3.pf3";
+const char *const MainWindow::WindowTitle = "Tamsu Quelmor " TAMSU_VERSION;
+const char *const MainWindow::UnassignedDesignPath = BuiltInDesigns::UnassignedDesign;
 
 namespace {
 

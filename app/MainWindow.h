@@ -83,7 +83,7 @@ public:
     // Gives the path the user chose (empty for a cancelled dialog).
     using FileChooser = std::function<QString(FileDialogKind kind)>;
 
-    static const char *const WindowTitle; // "Tamsu Quelmor 1.5"
+    static const char *const WindowTitle; // "Tamsu Quelmor " and the version
     // The design shown whenever no amplifier is connected.
     static const char *const UnassignedDesignPath;
 

@@ -3,6 +3,7 @@
 #include "PlotCommand.h"
 
 #include "AmplifierLink.h"
+#include "BuiltInDesigns.h"
 #include "DesignLoader.h"
 #include "DeviceImage.h"
 #include "DspEncoding.h"
@@ -337,7 +338,7 @@ int push(const QStringList &arguments, const Io &io)
     // overlay; another model's design is refused. Then the whole-design write.
     const QString model = design->system()->model();
     const QString current = connectedModel(link);
-    if (model.compare(QLatin1String("Unassigned"), Qt::CaseInsensitive) != 0
+    if (model.compare(QLatin1String(BuiltInDesigns::UnassignedModel), Qt::CaseInsensitive) != 0
         && model.compare(current, Qt::CaseInsensitive) != 0)
         return io.fail(Messages::cannotSaveModel(model, current));
     if (!link.overlayModelConfig(design.get()))
@@ -370,7 +371,7 @@ int pull(const QStringList &arguments, const Io &io)
         return io.usage();
     // The window's design when it starts: its bypass selectors are set at connect.
     int status = ExitOk;
-    auto current = load(QStringLiteral(":/qrc_resources/tamsu-unassigned-default-config-1.3.pf3"), io, &status);
+    auto current = load(QLatin1String(BuiltInDesigns::UnassignedDesign), io, &status);
     if (!current)
         return status;
 
