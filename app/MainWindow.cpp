@@ -21,6 +21,7 @@
 #include "MuxWidget.h"
 #include "PlotCurves.h"
 #include "PlotWidget.h"
+#include "TamsuVersion.h"
 #include "UiResources.h"
 
 #include <QAction>
@@ -36,8 +37,7 @@
 #include <cmath>
 #include <utility>
 
-const char *const MainWindow::WindowTitle = "Tamsu Quelmor 1.5";
-const char *const MainWindow::UnassignedDesignPath = ":/qrc_resources/tamsu-unassigned-default-config-1.3.pf3";
+const char *const MainWindow::WindowTitle = "Tamsu Quelmor " TAMSU_VERSION;
 
 namespace {
 

@@ -72,9 +72,7 @@ public:
     // Gives the path the user chose (empty for a cancelled dialog).
     using FileChooser = std::function<QString(FileDialogKind kind)>;
 
-    static const char *const WindowTitle; // "Tamsu Quelmor 1.5"
-    // The design shown whenever no amplifier is connected.
-    static const char *const UnassignedDesignPath;
+    static const char *const WindowTitle; // "Tamsu Quelmor " and the version
 
     // developerMode: "-DEVMODE" was the first command-line argument (keeps
     // the "BOX EQ" tab and widens what loads and saves allow).

@@ -10,6 +10,7 @@
 // its request frame, its bus time rounded up to whole frames, and the frame
 // of the status answer that reports it complete.
 #include "AmplifierLink.h"
+#include "BuiltInDesigns.h"
 #include "DesignLoader.h"
 #include "ElemModel.h"
 #include "SimBridge.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-const char *const BuiltInDesign = ":/qrc_resources/tamsu-unassigned-default-config-1.3.pf3";
+const char *const BuiltInDesign = BuiltInDesigns::UnassignedDesign;
 
 qint64 usbBoundNs(const QList<SimTransfer> &transcript, qint64 bitNs)
 {

@@ -7,6 +7,7 @@
 //       a new model.
 //   BM_DesignWriter:     the project writer (ElemModel::toXml) of that model.
 //   BM_DesignLoad:       all three in a row, as a load followed by a save does.
+#include "BuiltInDesigns.h"
 #include "DesignConverter.h"
 #include "ElemModel.h"
 #include "ProjectReader.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-const char *const Kx30Design = ":/qrc_resources/tamsu-kx30-default-config-1.3.pf3";
+const char *const Kx30Design = BuiltInDesigns::Kx30Design;
 
 QByteArray resourceText()
 {

@@ -34,7 +34,7 @@
 #include <memory>
 #include <vector>
 
-#include "../tests/support/AllocationCounter.h"
+#include "AllocationCounter.h"
 
 #ifndef TAMSU_COUNT_ALLOCATIONS
 #error "the refresh benchmark counts allocations: build it without AddressSanitizer"

@@ -4,6 +4,7 @@
 
 #include "AmplifierLink.h"
 #include "BankResponse.h"
+#include "BuiltInDesigns.h"
 #include "CurveBanks.h"
 #include "DesignLoader.h"
 #include "DesignSession.h"
@@ -384,7 +385,7 @@ int run(const QStringList &args, FILE *out, FILE *err)
         {QStringLiteral("image"), image},
         {QStringLiteral("push"), push},
         {QStringLiteral("pull"), pull},
-        {QStringLiteral("plot"), [](const QStringList &a, const Io &io) { return plotCommand(a, io.out, io.err); }},
+        {QStringLiteral("plot"), [](const QStringList &a, const Io &o) { return plotCommand(a, o.out, o.err); }},
     };
     const auto it = commands.find(command);
     if (it == commands.end())

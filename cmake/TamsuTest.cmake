@@ -7,11 +7,12 @@ if(TAMSU_SANITIZE)
 endif()
 
 # tamsu_add_test(<name> SOURCES <files...> LIBS <targets...> [GUI])
-# One executable per test file, so that CTest names what failed.
+# One executable per test file, so that CTest names what failed. Every test
+# sees the shared helpers of tests/support.
 function(tamsu_add_test name)
   cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} Qt5::Test)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} tamsu_test_support Qt5::Test)
   target_compile_definitions(${name} PRIVATE TAMSU_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name})

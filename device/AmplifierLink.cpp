@@ -1,7 +1,9 @@
 #include "AmplifierLink.h"
 
+#include "AmplifierBus.h"
 #include "HidBackend.h"
 
+#include "BuiltInDesigns.h"
 #include "DesignConverter.h"
 #include "DesignLoader.h"
 #include "DeviceImage.h"
@@ -28,21 +30,7 @@ constexpr int SerialProductFromA = 9;
 const char *const SerialWordB = "HIKHNUCRH";
 constexpr int SerialProductFromB = 10;
 
-const char *const UnassignedModel = "Unassigned";
-
-struct ModelRow {
-    const char *identifier;
-    const char *resource;
-};
-
-// Searched in this order; the first identifier the product string contains wins.
-const ModelRow ModelTable[] = {
-    {"KX20", ":/qrc_resources/tamsu-kx20-default-config-1.3.pf3"},
-    {"KX30", ":/qrc_resources/tamsu-kx30-default-config-1.3.pf3"},
-    {"Tolmar7", ":/qrc_resources/tamsu-tolmar7-default-config-1.3.pf3"},
-};
 const char *const UnknownModelLabel = "???";
-const char *const UnknownModelResource = ":/qrc_resources/tamsu-unassigned-default-config-1.3.pf3";
 
 } // namespace
 
@@ -67,11 +55,11 @@ QString AmplifierLink::effectiveProductString(const QString &product, const QStr
 
 AmplifierLink::ModelEntry AmplifierLink::recognizeModel(const QString &productString)
 {
-    for (const ModelRow &row : ModelTable) {
-        if (productString.contains(QLatin1String(row.identifier), Qt::CaseSensitive))
-            return {QLatin1String(row.identifier), QLatin1String(row.resource)};
+    for (const BuiltInDesigns::ModelDesign &row : BuiltInDesigns::ModelTable) {
+        if (productString.contains(QLatin1String(row.model), Qt::CaseSensitive))
+            return {QLatin1String(row.model), QLatin1String(row.design)};
     }
-    return {QLatin1String(UnknownModelLabel), QLatin1String(UnknownModelResource)};
+    return {QLatin1String(UnknownModelLabel), QLatin1String(BuiltInDesigns::UnassignedDesign)};
 }
 
 void AmplifierLink::setTransferObserver(SmbusTransport::TransferObserver observer)
@@ -188,7 +176,7 @@ AmplifierLink::Status AmplifierLink::setBypassSelectors(const ElemModel &design)
         const auto *mux = muxes->find<const ElemMux2Way>(QLatin1String(name));
         if (!mux)
             continue;
-        SmbusFrame frame{DSP_ADDRESS, QByteArray()};
+        SmbusFrame frame{AmplifierBus::DspAddress, QByteArray()};
         frame.bytes.append(char(mux->i2cAddr()));
         frame.bytes.append(char(0x00)).append(char(0x00)).append(char(0x00)).append(char(BypassWorkingChannel));
         if (!m_transport.writeFrame(frame.target, frame.bytes))
@@ -244,7 +232,7 @@ AmplifierLink::Result AmplifierLink::readStoredDesign(StoredState *state)
         return fail(Status::NotConnected, QString(), false);
     QByteArray word;
     if (!m_transport.setEepromAddress(StoredDesignAddress)
-        || !m_transport.readFrom(SmbusTransport::EepromAddress, LengthWordBytes, &word))
+        || !m_transport.readFrom(AmplifierBus::EepromAddress, LengthWordBytes, &word))
         return fail(Status::ReadFailed, QString(), false);
     // An erased EEPROM reads 0xFFFFFFFF here: refused before any data is read.
     const quint32 length = lengthWord(word);
@@ -258,7 +246,7 @@ AmplifierLink::Result AmplifierLink::readStoredDesign(StoredState *state)
     compressed.reserve(int(length) + SmbusTransport::ChunkSize);
     for (quint32 read = 0; read < length; read += SmbusTransport::ChunkSize) {
         QByteArray piece;
-        if (!m_transport.readFrom(SmbusTransport::EepromAddress, SmbusTransport::ChunkSize, &piece))
+        if (!m_transport.readFrom(AmplifierBus::EepromAddress, SmbusTransport::ChunkSize, &piece))
             return fail(Status::ReadFailed, QString(), false);
         compressed += piece;
     }
@@ -331,7 +319,7 @@ AmplifierLink::Result AmplifierLink::saveConfigurationToDevice(const ElemModel &
                         Messages::versionConflictRichText(QLatin1String(Messages::SaveVersionConflictHeadline)), true);
 
         const QString model = copy->system()->model();
-        if (model.compare(QLatin1String(UnassignedModel), Qt::CaseInsensitive) != 0
+        if (model.compare(QLatin1String(BuiltInDesigns::UnassignedModel), Qt::CaseInsensitive) != 0
             && !m_productString.contains(model, Qt::CaseSensitive))
             return fail(Status::WrongModel, Messages::cannotSaveModel(model, m_productString), true);
         if (!overlayModelConfig(copy.get()))

@@ -32,7 +32,7 @@ constexpr uint64_t LIMITER_DATA_WORD_3 = 0x02000000;
 SmbusFrame dspFrame(uint8_t subAddress)
 {
     SmbusFrame f;
-    f.target = DSP_ADDRESS;
+    f.target = AmplifierBus::DspAddress;
     f.bytes.append(char(subAddress));
     return f;
 }
@@ -292,10 +292,10 @@ QVector<SmbusFrame> systemFrames(const ElemModel &model)
 {
     const ElemSystem *sys = model.system();
     QVector<SmbusFrame> out;
-    SmbusFrame obey{CONTROLLER_ADDRESS, QByteArray()};
+    SmbusFrame obey{AmplifierBus::ControllerAddress, QByteArray()};
     obey.bytes.append(char(0x19)).append(char(sys->obeyVolumePot() ? 1 : 0));
     out << obey;
-    SmbusFrame timeout{CONTROLLER_ADDRESS, QByteArray()};
+    SmbusFrame timeout{AmplifierBus::ControllerAddress, QByteArray()};
     const uint16_t t = sys->autoTimeoutSeconds();
     timeout.bytes.append(char(0x1A)).append(char(t >> 8)).append(char(t));
     out << timeout;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AmplifierBus.h"
+
 #include <QByteArray>
 #include <QVector>
 #include <cstdint>
@@ -17,14 +19,9 @@ class ElemMux2Way;
 class ElemPolaritySwitch;
 class ElemVolumeCtrl;
 
-// SMBus targets, in the 8-bit (write) form the bridge expects.
-constexpr uint8_t DSP_ADDRESS = 0x68;
-constexpr uint8_t CONTROLLER_ADDRESS = 0xC4;
-constexpr uint8_t EEPROM_ADDRESS = 0xA0;
-
 // One SMBus write: the target and the bytes (register sub-address first).
 struct SmbusFrame {
-    uint8_t target = DSP_ADDRESS;
+    uint8_t target = AmplifierBus::DspAddress;
     QByteArray bytes;
     bool operator==(const SmbusFrame &o) const { return target == o.target && bytes == o.bytes; }
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BuiltInDesigns.h"
 #include "Elem.h"
 
 #include <cstdint>
@@ -45,7 +46,7 @@ public:
 private:
     void writeParameters(QString &out, int slot) const;
 
-    QString m_model = QStringLiteral("Unassigned");
+    QString m_model = QLatin1String(BuiltInDesigns::UnassignedModel);
     double m_configVersion = 1.0;
     SlotTriple<bool> m_obeyVolumePot{true};
     SlotTriple<uint16_t> m_autoTimeoutSeconds{30};

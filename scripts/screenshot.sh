@@ -26,6 +26,10 @@ if [ ! -x "$program" ]; then
   exit 1
 fi
 mkdir -p "$(dirname "$out")"
+# The window is titled with the program's version, which project() in
+# CMakeLists.txt gives; matched as a whole name, its dots taken literally.
+version=$(sed -n 's/^project(TamsuQuelmor VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+export SCREENSHOT_TITLE_PATTERN="^Tamsu Quelmor ${version//./\\.}\$"
 
 # shellcheck disable=SC2016
 xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
@@ -34,7 +38,7 @@ xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
   program=$1; out=$2; shift 2
   "$program" "$@" &
   pid=$!
-  window=$(timeout 30 xdotool search --sync --onlyvisible --name "^Tamsu Quelmor 1\.5$" | head -n 1)
+  window=$(timeout 30 xdotool search --sync --onlyvisible --name "$SCREENSHOT_TITLE_PATTERN" | head -n 1)
   if [ -z "$window" ]; then
     echo "screenshot.sh: the window did not appear" >&2
     kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null

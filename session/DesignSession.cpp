@@ -1,5 +1,6 @@
 #include "DesignSession.h"
 
+#include "BuiltInDesigns.h"
 #include "DesignFile.h"
 #include "DesignLoader.h"
 #include "DspEncoding.h"
@@ -12,8 +13,6 @@
 #include "ProjectReader.h"
 
 namespace {
-
-const char *const UnassignedDesignPath = ":/qrc_resources/tamsu-unassigned-default-config-1.3.pf3";
 
 DesignSession::Result refused(const QString &message)
 {
@@ -75,7 +74,7 @@ DesignSession::Result DesignSession::loadFile(const QString &path)
 
 QString DesignSession::defaultDesignPath() const
 {
-    return isConnected() ? m_link.modelDefaultPath() : QLatin1String(UnassignedDesignPath);
+    return isConnected() ? m_link.modelDefaultPath() : QLatin1String(BuiltInDesigns::UnassignedDesign);
 }
 
 DesignSession::Result DesignSession::saveToDisk(const QString &path)

@@ -1,11 +1,10 @@
 #include "ModelAdaptation.h"
 
+#include "BuiltInDesigns.h"
 #include "ElemModel.h"
 #include "Messages.h"
 
 namespace {
-
-const char *const UnassignedModel = "Unassigned";
 
 ModelAdaptation::Result overlaid(ElemModel *design, const ModelAdaptation::Context &context)
 {
@@ -31,7 +30,7 @@ ModelAdaptation::Result ModelAdaptation::adapt(ElemModel *design, const Context 
         return Result();
 
     const QString model = design->system()->model();
-    if (model.compare(QLatin1String(UnassignedModel), Qt::CaseInsensitive) == 0
+    if (model.compare(QLatin1String(BuiltInDesigns::UnassignedModel), Qt::CaseInsensitive) == 0
         || model.compare(context.currentModel, Qt::CaseInsensitive) == 0)
         return overlaid(design, context);
 

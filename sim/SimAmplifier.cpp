@@ -1,5 +1,6 @@
 #include "SimAmplifier.h"
 
+#include "AmplifierBus.h"
 #include "SimClock.h"
 
 #include <QDataStream>
@@ -45,10 +46,10 @@ bool SimAmplifier::addressAttempt(quint8 address)
     if (m_power != Power::On)
         return false;
     switch (address) {
-    case DspAddress:
-    case ControllerAddress:
+    case AmplifierBus::DspAddress:
+    case AmplifierBus::ControllerAddress:
         return true;
-    case EepromAddress:
+    case AmplifierBus::EepromAddress:
         return !eepromBusy;
     default:
         return false;
@@ -58,12 +59,12 @@ bool SimAmplifier::addressAttempt(quint8 address)
 bool SimAmplifier::write(quint8 address, const QByteArray &bytes)
 {
     switch (address) {
-    case DspAddress:
+    case AmplifierBus::DspAddress:
         m_dspFrames.append(bytes);
         return true;
-    case ControllerAddress:
+    case AmplifierBus::ControllerAddress:
         return writeController(bytes);
-    case EepromAddress:
+    case AmplifierBus::EepromAddress:
         return writeEeprom(bytes);
     default:
         return false;
@@ -77,7 +78,7 @@ QByteArray SimAmplifier::read(quint8 address, int length)
         return bytes;
     bytes.reserve(length);
     switch (address) {
-    case ControllerAddress:
+    case AmplifierBus::ControllerAddress:
         for (int i = 0; i < length; ++i) {
             if (m_versionReplyPending) {
                 m_versionReplyPending = false;
@@ -90,7 +91,7 @@ QByteArray SimAmplifier::read(quint8 address, int length)
             }
         }
         break;
-    case EepromAddress:
+    case AmplifierBus::EepromAddress:
         for (int i = 0; i < length; ++i)
             bytes.append(m_eeprom.at(m_eepromPointer++));
         break;

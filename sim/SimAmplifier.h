@@ -32,9 +32,6 @@ class SimAmplifier
 public:
     enum class Power { On, Standby, Off };
 
-    static constexpr quint8 DspAddress = 0x68;
-    static constexpr quint8 ControllerAddress = 0xC4;
-    static constexpr quint8 EepromAddress = 0xA0;
     static constexpr int EepromSize = 0x10000;
     static constexpr int EepromPageSize = 128;
     static constexpr int ControllerMemorySize = 0x10000;

@@ -32,9 +32,6 @@
 class SimBridge
 {
 public:
-    static constexpr quint16 VendorId = 0x10C4;
-    static constexpr quint16 ProductId = 0x87B2;
-
     // Injected faults, active from the k-th transfer request after injection
     // (k = 1: the next one).
     enum class Fault {

@@ -1,5 +1,6 @@
 #include "SimHidBackend.h"
 
+#include "AmplifierBus.h"
 #include "SimBridge.h"
 #include "SimHidDevice.h"
 
@@ -8,7 +9,7 @@ SimHidBackend::SimHidBackend(std::shared_ptr<SimBridge> bridge) : m_bridge(std::
 
 int SimHidBackend::deviceCount(quint16 vendorId, quint16 productId)
 {
-    if (!m_bridge->isPlugged() || vendorId != SimBridge::VendorId || productId != SimBridge::ProductId)
+    if (!m_bridge->isPlugged() || vendorId != AmplifierBus::VendorId || productId != AmplifierBus::ProductId)
         return 0;
     return m_attached;
 }

@@ -5,12 +5,13 @@
 # keyboard via xdotool). Then `tamsu-cli pull` on the same amplifier state
 # must return the design that was pushed, exactly as `tamsu-cli push` of the
 # same file leaves it.
-# Usage: smoke_push_xvfb.sh <path of tamsu-quelmor> <path of tamsu-cli>
+# Usage: smoke_push_xvfb.sh <path of tamsu-quelmor> <path of tamsu-cli> <window title>
 # Exit status: 0 passed, 1 failed, 77 skipped (no xvfb-run on this machine).
 set -u
 
 program=${1:?usage: smoke_push_xvfb.sh <program> <cli>}
-cli=${2:?usage: smoke_push_xvfb.sh <program> <cli>}
+cli=${2:?usage: smoke_push_xvfb.sh <program> <cli> <title>}
+title=${3:?usage: smoke_push_xvfb.sh <program> <cli> <title>}
 
 if ! command -v xvfb-run >/dev/null 2>&1; then
   echo "SKIP: xvfb-run is not installed, so there is no X server to start the program in"
@@ -50,7 +51,10 @@ if TAMSU_SIMULATE_STATE="$state" "$cli" pull >/dev/null 2>&1; then
   exit 1
 fi
 
-export SMOKE_PROGRAM="$program" SMOKE_DESIGN="$design" SMOKE_STATE="$state"
+export SMOKE_PROGRAM="$program" SMOKE_DESIGN="$design" SMOKE_STATE="$state" SMOKE_TITLE="$title"
+# The title as a whole-name pattern for xdotool, its dots taken literally.
+SMOKE_TITLE_PATTERN="^$(printf '%s' "$title" | sed 's/[.]/\\./g')\$"
+export SMOKE_TITLE_PATTERN
 # Under an AddressSanitizer build the session libraries of a real X window
 # report leaks of their own when the program ends normally.
 export SMOKE_LSAN="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan-x11-session.supp"
@@ -90,8 +94,8 @@ xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
     sleep 0.5
   }
 
-  window=$(find_window "^Tamsu Quelmor 1\.5$")
-  [ -n "$window" ] || fail "no visible window \"Tamsu Quelmor 1.5\""
+  window=$(find_window "$SMOKE_TITLE_PATTERN")
+  [ -n "$window" ] || fail "no visible window \"$SMOKE_TITLE\""
   sleep 0.5
 
   # File > Load From Disk (the second item).
@@ -116,7 +120,7 @@ xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
   wait_gone "^Connect to Amplifier\.\.\.$" || fail "the connection dialog stayed open"
   # Any message box now would be an error of the push.
   sleep 0.5
-  if [ -n "$(xdotool search --onlyvisible --name "^Tamsu Quelmor 1\.5$" | grep -v "^$window$")" ]; then
+  if [ -n "$(xdotool search --onlyvisible --name "$SMOKE_TITLE_PATTERN" | grep -v "^$window$")" ]; then
     fail "a message box appeared after the push"
   fi
 

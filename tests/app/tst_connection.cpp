@@ -4,6 +4,7 @@
 // (cable, power, a target that stops acknowledging), each ending with the
 // right messages, indicator and actions and leaving the design in memory as
 // it was.
+#include "AmplifierBus.h"
 #include "WindowRig.h"
 
 #include "AppModel.h"
@@ -184,7 +185,7 @@ void TestConnection::connectRecognisesTheModel()
     }
     QList<QByteArray> dspWrites;
     for (const QByteArray &w : rig.writes()) {
-        if (quint8(w.at(0)) == DSP_ADDRESS)
+        if (quint8(w.at(0)) == AmplifierBus::DspAddress)
             dspWrites << w;
     }
     QCOMPARE(dspWrites, expected);

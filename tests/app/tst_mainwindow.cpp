@@ -11,6 +11,7 @@
 #include "MainWindow.h"
 #include "MuxWidget.h"
 #include "PlotWidget.h"
+#include "TamsuVersion.h"
 #include "UiResources.h"
 #include "ui_MainWindow.h"
 
@@ -166,7 +167,7 @@ void TestMainWindow::tabsByFirstArgument()
 void TestMainWindow::windowAtStart()
 {
     MainWindow &w = *m_window;
-    QCOMPARE(w.windowTitle(), QStringLiteral("Tamsu Quelmor 1.5"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Tamsu Quelmor " TAMSU_VERSION));
     QCOMPARE(w.metaObject()->className(), "MainWindow");
     QVERIFY(!w.developerMode());
     QVERIFY(!w.isConnected());

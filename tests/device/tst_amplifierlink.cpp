@@ -3,6 +3,7 @@
 // writes and loss, supervision, the save sequence with its checks and block
 // writes, and reading the stored design back. What reached the bus is read
 // from the simulated bridge's transcript.
+#include "AmplifierBus.h"
 #include "AmplifierLink.h"
 #include "DesignConverter.h"
 #include "DesignLoader.h"
@@ -268,8 +269,8 @@ void TestAmplifierLink::connectSetsUpBridgeAndBypass()
     QCOMPARE(m_bridge->gpioClockDivider(), quint8(0x00));
     QCOMPARE(m_bridge->latch() & 0x01, 0x01);
 
-    QCOMPARE(writesTo(transcript(), 0xC4), QList<QByteArray>{bytes({0x1C})});
-    QCOMPARE(readsFrom(transcript(), 0xC4).size(), 1);
+    QCOMPARE(writesTo(transcript(), AmplifierBus::ControllerAddress), QList<QByteArray>{bytes({0x1C})});
+    QCOMPARE(readsFrom(transcript(), AmplifierBus::ControllerAddress).size(), 1);
     const QList<QByteArray> expected = {bytes({0x86, 0, 0, 0, 2}), bytes({0x87, 0, 0, 0, 2}), bytes({0x88, 0, 0, 0, 2}),
                                         bytes({0x89, 0, 0, 0, 2})};
     QCOMPARE(amp().dspFrames(), expected);
@@ -451,9 +452,9 @@ void TestAmplifierLink::liveWrites()
 void TestAmplifierLink::liveWriteLossEndsConnection()
 {
     QVERIFY(connectLink());
-    const QVector<SmbusFrame> frames = {{DSP_ADDRESS, bytes({0x30, 0, 0x80, 0, 0})},
-                                        {DSP_ADDRESS, bytes({0x31, 0, 0x80, 0, 0})},
-                                        {DSP_ADDRESS, bytes({0x32, 0, 0x80, 0, 0})}};
+    const QVector<SmbusFrame> frames = {{AmplifierBus::DspAddress, bytes({0x30, 0, 0x80, 0, 0})},
+                                        {AmplifierBus::DspAddress, bytes({0x31, 0, 0x80, 0, 0})},
+                                        {AmplifierBus::DspAddress, bytes({0x32, 0, 0x80, 0, 0})}};
     m_bridge->injectFault(Fault::NoAcknowledge, 2, 1);
     QCOMPARE(m_link->writeFrames(frames), Status::ConnectionLost);
     QVERIFY(!m_link->isConnected());
@@ -486,7 +487,8 @@ void TestAmplifierLink::wholeDesignWrite()
         QCOMPARE(transcript().at(i).address, expected.at(i).target);
         QCOMPARE(transcript().at(i).bytes, expected.at(i).bytes);
     }
-    QCOMPARE(writesTo(transcript(), 0x68).at(1), bytes({0xCC, 0x00, 0x01, 0x00, 57})); // (3 - 2) * 57
+    QCOMPARE(writesTo(transcript(), AmplifierBus::DspAddress).at(1),
+             bytes({0xCC, 0x00, 0x01, 0x00, 57})); // (3 - 2) * 57
     QCOMPARE(amp().autoTimeoutSeconds(), 1800);
     QCOMPARE(amp().obeyVolumePot(), 1);
 
@@ -565,10 +567,10 @@ void TestAmplifierLink::saveWritesImage()
     QCOMPARE(transcript().at(0).bytes, bytes({0xA0, 0x00}));
     QCOMPARE(transcript().at(1).kind, SimTransfer::Kind::Read);
     QCOMPARE(transcript().at(1).bytes, bytes({0xFF, 0xFF, 0xFF, 0xFF}));
-    QCOMPARE(readsFrom(transcript(), 0xA0).size(), 1);
+    QCOMPARE(readsFrom(transcript(), AmplifierBus::EepromAddress).size(), 1);
 
     // Parameter block: opening frame, then two chunks of 32 at 0x1040 and 0x1060.
-    const QList<QByteArray> controller = writesTo(transcript(), 0xC4);
+    const QList<QByteArray> controller = writesTo(transcript(), AmplifierBus::ControllerAddress);
     QCOMPARE(controller.size(), 3);
     QCOMPARE(controller.at(0), bytes({0x11, 0x10, 0x40}));
     QCOMPARE(controller.at(1), bytes({0x13, 0x10, 0x40}) + param.left(32));
@@ -576,7 +578,7 @@ void TestAmplifierLink::saveWritesImage()
     QCOMPARE(amp().controllerMemory(0x1040, 64), param);
 
     // Master block from 0x8000 and stored design from 0xA000, 32 bytes a frame.
-    QList<QByteArray> eeprom = writesTo(transcript(), 0xA0);
+    QList<QByteArray> eeprom = writesTo(transcript(), AmplifierBus::EepromAddress);
     QCOMPARE(eeprom.takeFirst(), bytes({0xA0, 0x00})); // the read's address frame
     const int masterChunks = (master.size() + 31) / 32;
     const int storedChunks = (stored.size() + 31) / 32;
@@ -636,7 +638,7 @@ void TestAmplifierLink::saveThenReadBack()
     QCOMPARE(m_link->deviceConfigXml(), expected);
     // Address frame, length word, then ceil(L / 32) reads.
     const quint32 length = DeviceImage::lengthWord(amp().eeprom(0xA000, 4));
-    QCOMPARE(readsFrom(transcript(), 0xA0).size(), 1 + int((length + 31) / 32));
+    QCOMPARE(readsFrom(transcript(), AmplifierBus::EepromAddress).size(), 1 + int((length + 31) / 32));
 
     const AmplifierLink::Result again = m_link->loadConfigurationFromDevice();
     QCOMPARE(again.status, Status::Ok);
@@ -698,8 +700,8 @@ void TestAmplifierLink::modelCheck()
         QVERIFY(!m_link->isConnected());
         QCOMPARE(openDevices(), 0);
         QVERIFY(r.designText.isEmpty());
-        QVERIFY(writesTo(transcript(), 0xC4).isEmpty());
-        QCOMPARE(writesTo(transcript(), 0xA0), QList<QByteArray>{bytes({0xA0, 0x00})});
+        QVERIFY(writesTo(transcript(), AmplifierBus::ControllerAddress).isEmpty());
+        QCOMPARE(writesTo(transcript(), AmplifierBus::EepromAddress), QList<QByteArray>{bytes({0xA0, 0x00})});
         return;
     }
     QVERIFY(r.messages.isEmpty());
@@ -733,8 +735,8 @@ void TestAmplifierLink::versionConflict()
                          + QStringLiteral("</b></p><p align='center'>for latest Tamsu Quelmor application</p>")});
     QVERIFY(r.linkClosed);
     QVERIFY(!m_link->isConnected());
-    QVERIFY(writesTo(transcript(), 0xC4).isEmpty());
-    QCOMPARE(writesTo(transcript(), 0xA0), QList<QByteArray>{bytes({0xA0, 0x00})});
+    QVERIFY(writesTo(transcript(), AmplifierBus::ControllerAddress).isEmpty());
+    QCOMPARE(writesTo(transcript(), AmplifierBus::EepromAddress), QList<QByteArray>{bytes({0xA0, 0x00})});
     QCOMPARE(amp().eeprom(0xA000, 8), DeviceImage::storedDesign(newer).left(8));
 }
 
@@ -750,9 +752,9 @@ void TestAmplifierLink::developerModeSkipsChecks()
 
     const AmplifierLink::Result r = m_link->saveConfigurationToDevice(*current, true);
     QCOMPARE(r.status, Status::Ok);
-    QCOMPARE(transcript().first().address, quint8(0xC4));
+    QCOMPARE(transcript().first().address, AmplifierBus::ControllerAddress);
     QCOMPARE(transcript().first().bytes, bytes({0x11, 0x10, 0x40}));
-    QVERIFY(readsFrom(transcript(), 0xA0).isEmpty());
+    QVERIFY(readsFrom(transcript(), AmplifierBus::EepromAddress).isEmpty());
     QCOMPARE(r.designText, current->toXmlBytes());
     QCOMPARE(m_link->readDeviceImage().designText, writtenBuiltIn("kx30"));
 }

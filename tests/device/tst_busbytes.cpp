@@ -9,7 +9,9 @@
 // A deliberate change of what is sent or stored (a new project text layout, a
 // new record format) changes the digests: record the new ones from the
 // failure message after checking that the change is meant.
+#include "AmplifierBus.h"
 #include "AmplifierLink.h"
+#include "BuiltInDesigns.h"
 #include "DesignLoader.h"
 #include "ElemModel.h"
 #include "HidBackend.h"
@@ -24,7 +26,7 @@
 
 namespace {
 
-const char *const BuiltInDesign = ":/qrc_resources/tamsu-unassigned-default-config-1.3.pf3";
+const char *const BuiltInDesign = BuiltInDesigns::UnassignedDesign;
 
 // Kind, address, length asked for and bytes of every transfer; the address
 // attempts are left out (how long the EEPROM refused its address is timing).
@@ -198,7 +200,7 @@ void TestBusBytes::clockCountsWhatTheBusCarried()
     for (const SimTransfer &t : m_clocked.saveTranscript) {
         QVERIFY(t.completed);
         bytes += 1 + t.bytes.size(); // the address byte and the data
-        if (t.kind == SimTransfer::Kind::Write && t.address == SimAmplifier::EepromAddress && t.bytes.size() > 2)
+        if (t.kind == SimTransfer::Kind::Write && t.address == AmplifierBus::EepromAddress && t.bytes.size() > 2)
             ++pageWrites;
     }
     QCOMPARE(c.transfers, qint64(m_clocked.saveTranscript.size()));

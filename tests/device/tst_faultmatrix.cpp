@@ -6,6 +6,7 @@
 // the design untouched, and never report a write as done that the amplifier
 // does not hold. Time is simulated, so a bus held for ever ends at the
 // response time-out without the test waiting for it.
+#include "AmplifierBus.h"
 #include "AmplifierLink.h"
 #include "DesignLoader.h"
 #include "DeviceImage.h"
@@ -275,7 +276,7 @@ void TestFaultMatrix::initTestCase()
         bool writing = false;
         for (const SimTransfer &t : m_save) {
             SavePhase phase = SavePhase::ReadBack;
-            if (t.address == SmbusTransport::ControllerAddress) {
+            if (t.address == AmplifierBus::ControllerAddress) {
                 writing = true;
                 phase = quint8(t.bytes.at(0)) == 0x11 ? SavePhase::OpeningFrame : SavePhase::Parameters;
             } else if (writing) {
@@ -318,7 +319,7 @@ void TestFaultMatrix::connectToDevice_data()
     // finds none); a failed bypass frame ends the connection.
     int firstBypass = -1;
     for (int i = 0; i < m_connect.size(); ++i) {
-        if (m_connect.at(i).address == SmbusTransport::DspAddress && firstBypass < 0)
+        if (m_connect.at(i).address == AmplifierBus::DspAddress && firstBypass < 0)
             firstBypass = i;
     }
     QCOMPARE(firstBypass, 2);
@@ -388,9 +389,9 @@ void TestFaultMatrix::pushAllElements_data()
         for (int i = 0; i < m_push.size(); ++i) {
             const SimTransfer &t = m_push.at(i);
             QTest::addRow("%s at transfer %d of %d (%s)", f.second, i + 1, int(m_push.size()),
-                          t.address == SmbusTransport::DspAddress ? "DSP" : "controller")
+                          t.address == AmplifierBus::DspAddress ? "DSP" : "controller")
                 << f.first << i + 1 << !failsTransfer(f.first, t) << dspBefore;
-            if (t.address == SmbusTransport::DspAddress)
+            if (t.address == AmplifierBus::DspAddress)
                 ++dspBefore;
         }
     }

@@ -6,6 +6,7 @@
 #include "HostileDocuments.h"
 
 #include "AmplifierLink.h"
+#include "BuiltInDesigns.h"
 #include "DesignLoader.h"
 #include "DeviceImage.h"
 #include "ElemModel.h"
@@ -59,7 +60,7 @@ void TestStoredDesignAccess::init()
     m_bridge = std::make_shared<SimBridge>(QStringLiteral("KX20 Subwoofer"), QStringLiteral("SN-1001"));
     SimHidBackend::install(m_bridge);
     m_link = std::make_unique<AmplifierLink>();
-    m_design = DesignLoader::loadDesign(QStringLiteral(":/qrc_resources/tamsu-kx20-default-config-1.3.pf3")).model;
+    m_design = DesignLoader::loadDesign(QLatin1String(BuiltInDesigns::Kx20Design)).model;
     QVERIFY(m_design);
 }
 

@@ -1,7 +1,10 @@
 // Replays fuzzer inputs (seed corpora and every input that ever found a
-// fault) through the fuzzer's own entry point, in an ordinary build.
+// fault) through the fuzzer's own entry point, in an ordinary build. Each
+// argument is a folder, whose files are replayed in name order, or a file.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStringList>
 
 #include <cstdint>
 #include <cstdio>
@@ -12,9 +15,19 @@ int main(int argc, char *argv[])
 {
     int count = 0;
     for (int a = 1; a < argc; ++a) {
-        const QDir dir(QString::fromLocal8Bit(argv[a]));
-        for (const QString &name : dir.entryList(QDir::Files, QDir::Name)) {
-            QFile f(dir.filePath(name));
+        const QString path = QString::fromLocal8Bit(argv[a]);
+        QStringList files;
+        if (QFileInfo(path).isDir()) {
+            const QDir dir(path);
+            for (const QString &name : dir.entryList(QDir::Files, QDir::Name))
+                files << dir.filePath(name);
+        } else {
+            // A seed named by itself must be there: a missing one would go
+            // unreplayed without a word.
+            files << path;
+        }
+        for (const QString &file : files) {
+            QFile f(file);
             if (!f.open(QIODevice::ReadOnly)) {
                 std::fprintf(stderr, "cannot read %s\n", qPrintable(f.fileName()));
                 return 1;

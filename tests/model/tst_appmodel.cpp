@@ -1,4 +1,5 @@
 #include "AppModel.h"
+#include "BuiltInDesigns.h"
 #include "DesignConverter.h"
 #include "DesignLoader.h"
 #include "ElemFilterBank.h"
@@ -107,8 +108,7 @@ private slots:
     // built-in designs have none).
     void init()
     {
-        DesignLoader::Design d = DesignLoader::loadDesign(
-            QStringLiteral(":/qrc_resources/tamsu-unassigned-default-config-1.3.pf3"));
+        DesignLoader::Design d = DesignLoader::loadDesign(QLatin1String(BuiltInDesigns::UnassignedDesign));
         QVERIFY2(d.model, qPrintable(d.message));
         m_design = std::move(d.model);
 

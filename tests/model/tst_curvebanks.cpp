@@ -1,3 +1,4 @@
+#include "BuiltInDesigns.h"
 #include "CurveBanks.h"
 #include "DesignLoader.h"
 #include "ElemCrossover.h"
@@ -38,8 +39,7 @@ QStringList TestCurveBanks::names(const QList<ElemFilterBank *> &banks)
 
 void TestCurveBanks::initTestCase()
 {
-    DesignLoader::Design loaded = DesignLoader::loadDesign(
-        QStringLiteral(":/qrc_resources/tamsu-unassigned-default-config-1.3.pf3"));
+    DesignLoader::Design loaded = DesignLoader::loadDesign(QLatin1String(BuiltInDesigns::UnassignedDesign));
     QVERIFY2(loaded.model, qPrintable(loaded.message));
     m_design = std::move(loaded.model);
 }

@@ -1,3 +1,4 @@
+#include "BuiltInDesigns.h"
 #include "DesignLoader.h"
 #include "DspEncoding.h"
 #include "DspWord.h"
@@ -28,7 +29,7 @@ QByteArray hex(const char *text)
 
 std::unique_ptr<ElemModel> unassigned()
 {
-    return DesignLoader::loadDesign(QStringLiteral(":/qrc_resources/tamsu-unassigned-default-config-1.3.pf3")).model;
+    return DesignLoader::loadDesign(QLatin1String(BuiltInDesigns::UnassignedDesign)).model;
 }
 
 template <typename T>
@@ -107,7 +108,7 @@ private slots:
         bank.appendFilter(stage);
 
         const SmbusFrame f = DspEncoding::filterFrame(*stage);
-        QCOMPARE(f.target, uint8_t(0x68));
+        QCOMPARE(f.target, AmplifierBus::DspAddress);
         QCOMPARE(f.bytes, hex("40 00800000 00000000 00000000 00000000 00000000"));
 
         const QByteArray rec = DspEncoding::dspMessage(&bank);
@@ -162,7 +163,7 @@ private slots:
         QVERIFY(target);
         QList<QByteArray> got;
         for (const SmbusFrame &f : DspEncoding::liveFrames(target)) {
-            QCOMPARE(f.target, uint8_t(0x68));
+            QCOMPARE(f.target, AmplifierBus::DspAddress);
             got << f.bytes;
         }
         QCOMPARE(got.join('|'), frames);
@@ -287,8 +288,8 @@ private slots:
 
         const QVector<SmbusFrame> frames = DspEncoding::systemFrames(*model);
         QCOMPARE(frames.size(), 7);
-        QCOMPARE(frames[0], (SmbusFrame{0xC4, hex("19 01")}));
-        QCOMPARE(frames[1], (SmbusFrame{0xC4, hex("1A 0708")}));
+        QCOMPARE(frames[0], (SmbusFrame{AmplifierBus::ControllerAddress, hex("19 01")}));
+        QCOMPARE(frames[1], (SmbusFrame{AmplifierBus::ControllerAddress, hex("1A 0708")}));
         QCOMPARE(frames[2].bytes, hex(bypass == 1 ? "2F 00000001" : "2F 00000002"));
         QCOMPARE(frames[3].bytes, hex("CC 0001") + char(dc >> 8) + char(dc & 0xFF));
         QCOMPARE(frames[5].bytes.at(0), char(0xCE));
@@ -352,7 +353,7 @@ private slots:
         QCOMPARE(frames.last().bytes.at(0), char(0x8B + 5)); // HRDLIM's last frame
         int controller = 0;
         for (const SmbusFrame &f : frames)
-            controller += f.target == 0xC4;
+            controller += f.target == AmplifierBus::ControllerAddress;
         QCOMPARE(controller, 2);
     }
 };

@@ -1,3 +1,4 @@
+#include "BuiltInDesigns.h"
 #include "ElemCrossover.h"
 #include "ElemFilter.h"
 #include "ElemFilterBank.h"
@@ -28,7 +29,7 @@ std::unique_ptr<ElemModel> readDesign(const QByteArray &text)
 
 QByteArray unassignedText()
 {
-    QFile f(QStringLiteral(":/qrc_resources/tamsu-unassigned-default-config-1.3.pf3"));
+    QFile f(QLatin1String(BuiltInDesigns::UnassignedDesign));
     if (!f.open(QIODevice::ReadOnly))
         return QByteArray();
     return f.readAll();

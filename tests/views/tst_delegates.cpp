@@ -1,4 +1,5 @@
 #include "AppModel.h"
+#include "BuiltInDesigns.h"
 #include "DelayDelegate.h"
 #include "DesignConverter.h"
 #include "DesignLoader.h"
@@ -103,8 +104,7 @@ private slots:
 
     void init()
     {
-        DesignLoader::Design d = DesignLoader::loadDesign(
-            QStringLiteral(":/qrc_resources/tamsu-unassigned-default-config-1.3.pf3"));
+        DesignLoader::Design d = DesignLoader::loadDesign(QLatin1String(BuiltInDesigns::UnassignedDesign));
         QVERIFY2(d.model, qPrintable(d.message));
         m_design = std::move(d.model);
         m_model = std::make_unique<AppModel>();

@@ -1,4 +1,5 @@
 #include "AppModel.h"
+#include "BuiltInDesigns.h"
 #include "DesignLoader.h"
 #include "EQTableDelegate.h"
 #include "ElemFilterBank.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-const char *const BuiltInDesign = ":/qrc_resources/tamsu-unassigned-default-config-1.3.pf3";
+const char *const BuiltInDesign = BuiltInDesigns::UnassignedDesign;
 
 std::unique_ptr<ElemModel> loadBuiltIn()
 {

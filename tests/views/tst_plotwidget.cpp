@@ -26,7 +26,7 @@
 #include <limits>
 #include <memory>
 
-#include "../support/AllocationCounter.h"
+#include "AllocationCounter.h"
 
 namespace {
 

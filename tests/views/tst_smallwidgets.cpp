@@ -1,3 +1,4 @@
+#include "BuiltInDesigns.h"
 #include "DaisyChainWidget.h"
 #include "MuxWidget.h"
 
@@ -48,7 +49,7 @@ void choose(DaisyChainWidget &widget, const QString &moves)
     }
 }
 
-const char *const UnassignedDesign = ":/qrc_resources/tamsu-unassigned-default-config-1.3.pf3";
+const char *const UnassignedDesign = BuiltInDesigns::UnassignedDesign;
 
 } // namespace
 

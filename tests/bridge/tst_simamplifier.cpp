@@ -1,6 +1,7 @@
 // The simulated amplifier's own behaviour that the link tests rely on (EEPROM
 // page wrap and write cycle), its state file, and the start-up switch between
 // the real and the simulated bridge.
+#include "AmplifierBus.h"
 #include "HidBackend.h"
 #include "SimAmplifier.h"
 #include "SimBridge.h"
@@ -62,8 +63,8 @@ void TestSimAmplifier::eepromPageWriteWraps()
     // A write running past a 128-byte page end continues at the page's start,
     // as the real part does; the link must never rely on anything else.
     SimAmplifier amp;
-    QVERIFY(amp.addressAttempt(SimAmplifier::EepromAddress));
-    QVERIFY(amp.write(SimAmplifier::EepromAddress, bytes({0x80, 0x7E, 1, 2, 3, 4})));
+    QVERIFY(amp.addressAttempt(AmplifierBus::EepromAddress));
+    QVERIFY(amp.write(AmplifierBus::EepromAddress, bytes({0x80, 0x7E, 1, 2, 3, 4})));
     QCOMPARE(amp.eeprom(0x807E, 2), bytes({1, 2}));
     QCOMPARE(amp.eeprom(0x8000, 2), bytes({3, 4}));
     QCOMPARE(amp.eeprom(0x8080, 2), bytes({0xFF, 0xFF}));
@@ -73,29 +74,29 @@ void TestSimAmplifier::eepromWriteCycleRefusesOnlyEeprom()
 {
     SimAmplifier amp;
     amp.setWriteCycleAttempts(5);
-    QVERIFY(amp.write(SimAmplifier::EepromAddress, bytes({0x00, 0x10, 0xAB})));
+    QVERIFY(amp.write(AmplifierBus::EepromAddress, bytes({0x00, 0x10, 0xAB})));
     QVERIFY(amp.writeCycleActive());
     // Other targets answer during the cycle, and their traffic takes bus time too.
-    QVERIFY(amp.addressAttempt(SimAmplifier::DspAddress));
+    QVERIFY(amp.addressAttempt(AmplifierBus::DspAddress));
     for (int i = 0; i < 4; ++i)
-        QVERIFY(!amp.addressAttempt(SimAmplifier::EepromAddress));
-    QVERIFY(amp.addressAttempt(SimAmplifier::EepromAddress));
+        QVERIFY(!amp.addressAttempt(AmplifierBus::EepromAddress));
+    QVERIFY(amp.addressAttempt(AmplifierBus::EepromAddress));
     // Setting the address alone starts no cycle.
-    QVERIFY(amp.write(SimAmplifier::EepromAddress, bytes({0x00, 0x10})));
+    QVERIFY(amp.write(AmplifierBus::EepromAddress, bytes({0x00, 0x10})));
     QVERIFY(!amp.writeCycleActive());
-    QCOMPARE(amp.read(SimAmplifier::EepromAddress, 2), bytes({0xAB, 0xFF}));
+    QCOMPARE(amp.read(AmplifierBus::EepromAddress, 2), bytes({0xAB, 0xFF}));
 }
 
 void TestSimAmplifier::systemCommands()
 {
     SimAmplifier amp;
-    QVERIFY(amp.write(SimAmplifier::ControllerAddress, bytes({0x19, 0x01})));
-    QVERIFY(amp.write(SimAmplifier::ControllerAddress, bytes({0x1A, 0x07, 0x08})));
+    QVERIFY(amp.write(AmplifierBus::ControllerAddress, bytes({0x19, 0x01})));
+    QVERIFY(amp.write(AmplifierBus::ControllerAddress, bytes({0x1A, 0x07, 0x08})));
     QCOMPARE(amp.obeyVolumePot(), 1);
     QCOMPARE(amp.autoTimeoutSeconds(), 1800);
     // Unknown commands and wrong lengths are refused.
-    QVERIFY(!amp.write(SimAmplifier::ControllerAddress, bytes({0x42})));
-    QVERIFY(!amp.write(SimAmplifier::ControllerAddress, bytes({0x1A, 0x07})));
+    QVERIFY(!amp.write(AmplifierBus::ControllerAddress, bytes({0x42})));
+    QVERIFY(!amp.write(AmplifierBus::ControllerAddress, bytes({0x1A, 0x07})));
 }
 
 void TestSimAmplifier::stateFileRoundTrip()

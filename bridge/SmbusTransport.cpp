@@ -53,7 +53,7 @@ SmbusTransport::~SmbusTransport()
 int SmbusTransport::attachedBridgeCount()
 {
     quint32 count = 0;
-    if (HidSmbus_GetNumDevices(&count, VendorId, ProductId) != HidSmbusOk)
+    if (HidSmbus_GetNumDevices(&count, AmplifierBus::VendorId, AmplifierBus::ProductId) != HidSmbusOk)
         return 0;
     return int(qMin<quint32>(count, INT_MAX));
 }
@@ -62,7 +62,7 @@ bool SmbusTransport::open()
 {
     close();
     HidSmbusHandle handle = nullptr;
-    if (HidSmbus_Open(&handle, 0, VendorId, ProductId) != HidSmbusOk)
+    if (HidSmbus_Open(&handle, 0, AmplifierBus::VendorId, AmplifierBus::ProductId) != HidSmbusOk)
         return false;
     m_handle = handle;
     // Unknown until this transport configures the bridge.
@@ -185,7 +185,7 @@ bool SmbusTransport::writeControllerBlock(const QByteArray &data, quint16 startA
     m_transmit[2] = quint8(startAddress);
     // The controller takes the data even when it missed the opening frame, so
     // only an empty block is judged by it.
-    const bool opened = writeFrame(ControllerAddress, 3);
+    const bool opened = writeFrame(AmplifierBus::ControllerAddress, 3);
     if (data.isEmpty())
         return opened;
 
@@ -196,7 +196,7 @@ bool SmbusTransport::writeControllerBlock(const QByteArray &data, quint16 startA
         m_transmit[1] = quint8(address >> 8);
         m_transmit[2] = quint8(address);
         std::memcpy(m_transmit.data() + 3, data.constData() + offset, size_t(count));
-        if (!writeFrame(ControllerAddress, 3 + count))
+        if (!writeFrame(AmplifierBus::ControllerAddress, 3 + count))
             return false;
         address = quint16(address + ChunkSize);
     }
@@ -219,7 +219,7 @@ bool SmbusTransport::writeEepromBlock(const QByteArray &data, quint16 startAddre
         m_transmit[0] = quint8(address >> 8);
         m_transmit[1] = quint8(address);
         std::memcpy(m_transmit.data() + 2, data.constData() + offset, size_t(count));
-        if (!writeFrame(EepromAddress, 2 + count))
+        if (!writeFrame(AmplifierBus::EepromAddress, 2 + count))
             return false;
         address += count;
         offset += count;
@@ -231,7 +231,7 @@ bool SmbusTransport::setEepromAddress(quint16 address)
 {
     m_transmit[0] = quint8(address >> 8);
     m_transmit[1] = quint8(address);
-    return writeFrame(EepromAddress, 2);
+    return writeFrame(AmplifierBus::EepromAddress, 2);
 }
 
 bool SmbusTransport::readFrom(quint8 target, int n, QByteArray *data)
@@ -311,7 +311,7 @@ bool SmbusTransport::readEeprom(quint16 startAddress, int length, QByteArray *da
     bytes.reserve(length);
     while (bytes.size() < length) {
         QByteArray piece;
-        if (!readFrom(EepromAddress, qMin(ChunkSize, length - int(bytes.size())), &piece))
+        if (!readFrom(AmplifierBus::EepromAddress, qMin(ChunkSize, length - int(bytes.size())), &piece))
             return false;
         bytes += piece;
     }
@@ -325,8 +325,8 @@ char SmbusTransport::queryFirmwareVersion()
     setResponseTimeout(ResponseTimeoutMs);
     m_transmit[0] = FirmwareVersionCommand;
     QByteArray reply;
-    if (writeFrame(ControllerAddress, 1))
-        return readFrom(ControllerAddress, 1, &reply) ? reply.at(0) : '?';
+    if (writeFrame(AmplifierBus::ControllerAddress, 1))
+        return readFrom(AmplifierBus::ControllerAddress, 1, &reply) ? reply.at(0) : '?';
 
     // An older controller: ask for its identity byte instead.
     configureBridge(FirmwareQueryRetries);
@@ -334,7 +334,7 @@ char SmbusTransport::queryFirmwareVersion()
     m_transmit[0] = ReadMemoryCommand;
     m_transmit[1] = OldIdentityHigh;
     m_transmit[2] = OldIdentityLow;
-    if (!writeFrame(ControllerAddress, 3) || !readFrom(ControllerAddress, 1, &reply))
+    if (!writeFrame(AmplifierBus::ControllerAddress, 3) || !readFrom(AmplifierBus::ControllerAddress, 1, &reply))
         return '?';
     switch (quint8(reply.at(0))) {
     case OldIdentityVersionA:

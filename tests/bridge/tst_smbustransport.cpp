@@ -2,6 +2,7 @@
 // bus (the transcript), how blocks are cut into frames, what ends a block,
 // reads, the firmware query, and that loss of cable or power ends every
 // operation with failure instead of a hang.
+#include "AmplifierBus.h"
 #include "HidBackend.h"
 #include "SimBridge.h"
 #include "SimHidBackend.h"
@@ -120,7 +121,7 @@ void TestSmbusTransport::writeFrameLengths()
     QFETCH(int, length);
     QFETCH(bool, sent);
     const QByteArray frame = pattern(length, 1);
-    QCOMPARE(m_transport->writeFrame(SmbusTransport::DspAddress, frame), sent);
+    QCOMPARE(m_transport->writeFrame(AmplifierBus::DspAddress, frame), sent);
     QCOMPARE(m_bridge->amplifier().dspFrames(), sent ? QList<QByteArray>{frame} : QList<QByteArray>{});
     QCOMPARE(m_bridge->transcript().size(), sent ? 1 : 0);
 }
@@ -152,7 +153,7 @@ void TestSmbusTransport::controllerBlockChunks()
 
     QVERIFY(m_transport->writeControllerBlock(data, quint16(start)));
 
-    const QList<QByteArray> frames = writesTo(m_bridge->transcript(), SmbusTransport::ControllerAddress);
+    const QList<QByteArray> frames = writesTo(m_bridge->transcript(), AmplifierBus::ControllerAddress);
     QCOMPARE(frames.size(), headers.size());
     QByteArray carried;
     for (int i = 0; i < frames.size(); ++i) {
@@ -200,7 +201,7 @@ void TestSmbusTransport::eepromBlockChunks()
     int offset = 0;
     for (int i = 0; i < chunks.size(); ++i) {
         const SimTransfer &t = transcript[i];
-        QCOMPARE(int(t.address), int(SmbusTransport::EepromAddress));
+        QCOMPARE(int(t.address), int(AmplifierBus::EepromAddress));
         QCOMPARE(t.bytes.left(2), bytes({chunks[i].first >> 8, chunks[i].first & 0xFF}));
         QCOMPARE(t.bytes.mid(2), data.mid(offset, chunks[i].second));
         QVERIFY(t.completed);
@@ -271,9 +272,8 @@ void TestSmbusTransport::writeCycleNeedsRetries()
     QFETCH(int, retries);
     QFETCH(bool, secondFrameAcknowledged);
     m_transport->configureBridge(quint16(retries));
-    QVERIFY(m_transport->writeFrame(SmbusTransport::EepromAddress, bytes({0x80, 0x00, 0x11, 0x22})));
-    QCOMPARE(m_transport->writeFrame(SmbusTransport::EepromAddress, bytes({0x80, 0x02, 0x33})),
-             secondFrameAcknowledged);
+    QVERIFY(m_transport->writeFrame(AmplifierBus::EepromAddress, bytes({0x80, 0x00, 0x11, 0x22})));
+    QCOMPARE(m_transport->writeFrame(AmplifierBus::EepromAddress, bytes({0x80, 0x02, 0x33})), secondFrameAcknowledged);
     QCOMPARE(m_bridge->transcript().last().attempts, secondFrameAcknowledged ? 21 : retries + 1);
     QCOMPARE(m_bridge->amplifier().eeprom(0x8000, 3),
              secondFrameAcknowledged ? bytes({0x11, 0x22, 0x33}) : bytes({0x11, 0x22, 0xFF}));
@@ -310,7 +310,7 @@ void TestSmbusTransport::sequentialEepromReads()
     QCOMPARE(transcript[0].bytes, bytes({start >> 8, start & 0xFF}));
     for (int i = 0; i < reads.size(); ++i) {
         QCOMPARE(transcript[1 + i].kind, SimTransfer::Kind::Read);
-        QCOMPARE(int(transcript[1 + i].address), int(SmbusTransport::EepromAddress));
+        QCOMPARE(int(transcript[1 + i].address), int(AmplifierBus::EepromAddress));
         QCOMPARE(transcript[1 + i].requestedLength, reads[i]);
     }
 
@@ -318,7 +318,7 @@ void TestSmbusTransport::sequentialEepromReads()
     const QByteArray after = pattern(8, 99);
     m_bridge->amplifier().setEeprom(quint16(start + length), after);
     QByteArray more;
-    QVERIFY(m_transport->readFrom(SmbusTransport::EepromAddress, 8, &more));
+    QVERIFY(m_transport->readFrom(AmplifierBus::EepromAddress, 8, &more));
     QCOMPARE(more, after);
 }
 
@@ -348,7 +348,7 @@ void TestSmbusTransport::shortReadFails()
     QVERIFY(m_transport->setEepromAddress(0xA000));
     m_bridge->injectFault(Fault::ShortRead);
     QByteArray data = "untouched";
-    QVERIFY(!m_transport->readFrom(SmbusTransport::EepromAddress, length, &data));
+    QVERIFY(!m_transport->readFrom(AmplifierBus::EepromAddress, length, &data));
     QCOMPARE(data, QByteArray("untouched"));
     QVERIFY(!m_transport->readEeprom(0xA000, length, &data));
 }
@@ -389,7 +389,7 @@ void TestSmbusTransport::firmwareVersion()
         m_bridge->injectFault(fault);
 
     QCOMPARE(m_transport->queryFirmwareVersion(), version);
-    QCOMPARE(writesTo(m_bridge->transcript(), SmbusTransport::ControllerAddress), controllerWrites);
+    QCOMPARE(writesTo(m_bridge->transcript(), AmplifierBus::ControllerAddress), controllerWrites);
     // The query leaves the bridge at one retry.
     QCOMPARE(int(m_bridge->transferRetries()), 1);
 }
@@ -430,7 +430,7 @@ void TestSmbusTransport::lossMidOperationFails()
         QVERIFY(!m_transport->readEeprom(0xA000, 128, &data));
         break;
     case WriteFrame:
-        QVERIFY(!m_transport->writeFrame(SmbusTransport::DspAddress, bytes({0x20, 0x00, 0x80, 0x00, 0x00})));
+        QVERIFY(!m_transport->writeFrame(AmplifierBus::DspAddress, bytes({0x20, 0x00, 0x80, 0x00, 0x00})));
         break;
     case FirmwareQuery:
         QCOMPARE(m_transport->queryFirmwareVersion(), '?');
@@ -446,7 +446,7 @@ void TestSmbusTransport::lossMidOperationFails()
         QVERIFY(!SmbusTransport::isPoweredLatch(latch));
     }
     // The transport fails at once from then on, too.
-    QVERIFY(!m_transport->writeFrame(SmbusTransport::DspAddress, bytes({0x20, 0x00})));
+    QVERIFY(!m_transport->writeFrame(AmplifierBus::DspAddress, bytes({0x20, 0x00})));
 }
 
 void TestSmbusTransport::waitTransferIsBounded_data()
@@ -470,7 +470,7 @@ void TestSmbusTransport::waitTransferIsBounded()
     }
     m_bridge->clearHostReports();
 
-    QVERIFY(!m_transport->writeFrame(SmbusTransport::DspAddress, bytes({0x20, 0x00, 0x00, 0x00, 0x01})));
+    QVERIFY(!m_transport->writeFrame(AmplifierBus::DspAddress, bytes({0x20, 0x00, 0x00, 0x00, 0x01})));
 
     const int polls = countReports(m_bridge->hostReports(), 0x15);
     QVERIFY2(polls >= 2, qPrintable(QString::number(polls)));
@@ -479,7 +479,7 @@ void TestSmbusTransport::waitTransferIsBounded()
     QCOMPARE(countReports(m_bridge->hostReports(), 0x17), 1);
     m_bridge->clearFault();
     m_bridge->amplifier().setPower(SimAmplifier::Power::On);
-    QVERIFY(m_transport->writeFrame(SmbusTransport::DspAddress, bytes({0x20, 0x00, 0x00, 0x00, 0x02})));
+    QVERIFY(m_transport->writeFrame(AmplifierBus::DspAddress, bytes({0x20, 0x00, 0x00, 0x00, 0x02})));
     QCOMPARE(m_bridge->amplifier().dspFrames(), QList<QByteArray>{bytes({0x20, 0x00, 0x00, 0x00, 0x02})});
     m_transport->setClock(nullptr);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AmplifierBus.h"
 #include "HidSmbus.h"
 
 #include <QByteArray>
@@ -22,15 +23,6 @@
 class SmbusTransport
 {
 public:
-    // USB ids of the amplifier's bridge.
-    static constexpr quint16 VendorId = 0x10C4;
-    static constexpr quint16 ProductId = 0x87B2;
-
-    // SMBus targets, 8-bit address form.
-    static constexpr quint8 DspAddress = 0x68;
-    static constexpr quint8 ControllerAddress = 0xC4;
-    static constexpr quint8 EepromAddress = 0xA0;
-
     // The longest frame: a controller chunk, 3 header bytes + 32 data bytes.
     static constexpr int TransmitBufferSize = 35;
     static constexpr int ReceiveBufferSize = 64;

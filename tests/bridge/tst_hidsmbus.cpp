@@ -1,21 +1,17 @@
 // The HidSmbus_* layer against the simulated bridge: the chip's report
 // encoding, limits, read-data assembly and the behaviour of a vanished bridge.
+#include "AmplifierBus.h"
 #include "HidBackend.h"
 #include "HidSmbus.h"
 #include "SimBridge.h"
 #include "SimHidBackend.h"
 #include "TestBytes.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <memory>
-
-namespace {
-
-constexpr quint16 Vid = 0x10C4;
-constexpr quint16 Pid = 0x87B2;
-
-} // namespace
 
 class TestHidSmbus : public QObject
 {
@@ -41,6 +37,7 @@ private slots:
     void countAndOpenByIndex();
     void unpluggedBridgeFailsEveryCall();
     void closedHandleIsRejected();
+    void udevRuleNamesTheBridge();
 
 private:
     std::shared_ptr<SimBridge> m_bridge;
@@ -53,7 +50,7 @@ void TestHidSmbus::init()
     m_bridge = std::make_shared<SimBridge>(QStringLiteral("KX30 Subwoofer"), QStringLiteral("0057463B"));
     m_backend = SimHidBackend::install(m_bridge);
     m_handle = nullptr;
-    QCOMPARE(HidSmbus_Open(&m_handle, 0, Vid, Pid), int(HidSmbusOk));
+    QCOMPARE(HidSmbus_Open(&m_handle, 0, AmplifierBus::VendorId, AmplifierBus::ProductId), int(HidSmbusOk));
     QVERIFY(m_handle);
     m_bridge->clearHostReports();
 }
@@ -141,19 +138,19 @@ void TestHidSmbus::outOfRangeCallsSendNothing()
     int result = -1;
     switch (call) {
     case 0:
-        result = HidSmbus_WriteRequest(m_handle, 0x68, p, 0);
+        result = HidSmbus_WriteRequest(m_handle, AmplifierBus::DspAddress, p, 0);
         break;
     case 1:
-        result = HidSmbus_WriteRequest(m_handle, 0x68, p, 62);
+        result = HidSmbus_WriteRequest(m_handle, AmplifierBus::DspAddress, p, 62);
         break;
     case 2:
         result = HidSmbus_WriteRequest(m_handle, 0x69, p, 4);
         break;
     case 3:
-        result = HidSmbus_ReadRequest(m_handle, 0xA0, 0);
+        result = HidSmbus_ReadRequest(m_handle, AmplifierBus::EepromAddress, 0);
         break;
     case 4:
-        result = HidSmbus_ReadRequest(m_handle, 0xA0, 513);
+        result = HidSmbus_ReadRequest(m_handle, AmplifierBus::EepromAddress, 513);
         break;
     case 5:
         result = HidSmbus_SetSmbusConfig(m_handle, 400001, 0x02, true, 0, 0, false, 3);
@@ -269,7 +266,7 @@ void TestHidSmbus::readDataAssembly()
     m_bridge->amplifier().setEeprom(0x1234, stored);
     QCOMPARE(HidSmbus_SetSmbusConfig(m_handle, 100000, 0x02, autoRead, 0, 0, false, 3), int(HidSmbusOk));
     const quint8 address[2] = {0x12, 0x34};
-    QCOMPARE(HidSmbus_WriteRequest(m_handle, 0xA0, address, 2), int(HidSmbusOk));
+    QCOMPARE(HidSmbus_WriteRequest(m_handle, AmplifierBus::EepromAddress, address, 2), int(HidSmbusOk));
     quint8 status = 0;
     quint8 detail = 0;
     quint16 retries = 0;
@@ -280,7 +277,7 @@ void TestHidSmbus::readDataAssembly()
     } while (status == HidSmbusBusy);
     QCOMPARE(int(status), int(HidSmbusComplete));
 
-    QCOMPARE(HidSmbus_ReadRequest(m_handle, 0xA0, length), int(HidSmbusOk));
+    QCOMPARE(HidSmbus_ReadRequest(m_handle, AmplifierBus::EepromAddress, length), int(HidSmbusOk));
     int polls = 0;
     do {
         QCOMPARE(HidSmbus_TransferStatusRequest(m_handle), int(HidSmbusOk));
@@ -324,7 +321,7 @@ void TestHidSmbus::statusResponseDecoding()
     QCOMPARE(HidSmbus_SetSmbusConfig(m_handle, 100000, 0x02, true, 0, 0, false, 300), int(HidSmbusOk));
     m_bridge->injectFault(SimBridge::Fault::NoAcknowledge);
     const quint8 frame[1] = {0x1C};
-    QCOMPARE(HidSmbus_WriteRequest(m_handle, 0xC4, frame, 1), int(HidSmbusOk));
+    QCOMPARE(HidSmbus_WriteRequest(m_handle, AmplifierBus::ControllerAddress, frame, 1), int(HidSmbusOk));
     quint8 status = 0;
     quint8 detail = 0xFF;
     quint16 retries = 0;
@@ -389,19 +386,19 @@ void TestHidSmbus::stringsAsAscii()
 void TestHidSmbus::countAndOpenByIndex()
 {
     quint32 count = 99;
-    QCOMPARE(HidSmbus_GetNumDevices(&count, Vid, Pid), int(HidSmbusOk));
+    QCOMPARE(HidSmbus_GetNumDevices(&count, AmplifierBus::VendorId, AmplifierBus::ProductId), int(HidSmbusOk));
     QCOMPARE(count, 1u);
-    QCOMPARE(HidSmbus_GetNumDevices(&count, Vid, 0xEA90), int(HidSmbusOk));
+    QCOMPARE(HidSmbus_GetNumDevices(&count, AmplifierBus::VendorId, 0xEA90), int(HidSmbusOk));
     QCOMPARE(count, 0u);
 
     m_backend->setAttachedCount(2);
-    QCOMPARE(HidSmbus_GetNumDevices(&count, Vid, Pid), int(HidSmbusOk));
+    QCOMPARE(HidSmbus_GetNumDevices(&count, AmplifierBus::VendorId, AmplifierBus::ProductId), int(HidSmbusOk));
     QCOMPARE(count, 2u);
     HidSmbusHandle second = nullptr;
-    QCOMPARE(HidSmbus_Open(&second, 1, Vid, Pid), int(HidSmbusOk));
+    QCOMPARE(HidSmbus_Open(&second, 1, AmplifierBus::VendorId, AmplifierBus::ProductId), int(HidSmbusOk));
     QCOMPARE(HidSmbus_Close(second), int(HidSmbusOk));
     HidSmbusHandle third = nullptr;
-    QCOMPARE(HidSmbus_Open(&third, 2, Vid, Pid), int(HidSmbusDeviceNotFound));
+    QCOMPARE(HidSmbus_Open(&third, 2, AmplifierBus::VendorId, AmplifierBus::ProductId), int(HidSmbusDeviceNotFound));
     QVERIFY(!third);
 }
 
@@ -423,8 +420,8 @@ void TestHidSmbus::unpluggedBridgeFailsEveryCall()
     QCOMPARE(HidSmbus_ReadLatch(m_handle, &latch), int(HidSmbusDeviceIoFailed));
     QCOMPARE(HidSmbus_GetProductString(m_handle, text, sizeof text, &length), int(HidSmbusDeviceIoFailed));
     QCOMPARE(HidSmbus_GetSerialString(m_handle, text, sizeof text, &length), int(HidSmbusDeviceIoFailed));
-    QCOMPARE(HidSmbus_WriteRequest(m_handle, 0xA0, frame, 2), int(HidSmbusDeviceIoFailed));
-    QCOMPARE(HidSmbus_ReadRequest(m_handle, 0xA0, 4), int(HidSmbusDeviceIoFailed));
+    QCOMPARE(HidSmbus_WriteRequest(m_handle, AmplifierBus::EepromAddress, frame, 2), int(HidSmbusDeviceIoFailed));
+    QCOMPARE(HidSmbus_ReadRequest(m_handle, AmplifierBus::EepromAddress, 4), int(HidSmbusDeviceIoFailed));
     QCOMPARE(HidSmbus_TransferStatusRequest(m_handle), int(HidSmbusDeviceIoFailed));
     QCOMPARE(HidSmbus_GetTransferStatusResponse(m_handle, &status, &detail, &retries, &count),
              int(HidSmbusDeviceIoFailed));
@@ -432,15 +429,15 @@ void TestHidSmbus::unpluggedBridgeFailsEveryCall()
     QCOMPARE(HidSmbus_CancelTransfer(m_handle), int(HidSmbusDeviceIoFailed));
 
     quint32 attached = 9;
-    QCOMPARE(HidSmbus_GetNumDevices(&attached, Vid, Pid), int(HidSmbusOk));
+    QCOMPARE(HidSmbus_GetNumDevices(&attached, AmplifierBus::VendorId, AmplifierBus::ProductId), int(HidSmbusOk));
     QCOMPARE(attached, 0u);
     HidSmbusHandle other = nullptr;
-    QCOMPARE(HidSmbus_Open(&other, 0, Vid, Pid), int(HidSmbusDeviceNotFound));
+    QCOMPARE(HidSmbus_Open(&other, 0, AmplifierBus::VendorId, AmplifierBus::ProductId), int(HidSmbusDeviceNotFound));
 
     // Plugged in again, the old handle stays dead; a new one works.
     m_bridge->plugIn();
     QCOMPARE(HidSmbus_ReadLatch(m_handle, &latch), int(HidSmbusDeviceIoFailed));
-    QCOMPARE(HidSmbus_Open(&other, 0, Vid, Pid), int(HidSmbusOk));
+    QCOMPARE(HidSmbus_Open(&other, 0, AmplifierBus::VendorId, AmplifierBus::ProductId), int(HidSmbusOk));
     QCOMPARE(HidSmbus_ReadLatch(other, &latch), int(HidSmbusOk));
     QCOMPARE(HidSmbus_Close(other), int(HidSmbusOk));
     QCOMPARE(HidSmbus_Close(m_handle), int(HidSmbusOk));
@@ -456,6 +453,22 @@ void TestHidSmbus::closedHandleIsRejected()
     QCOMPARE(HidSmbus_ReadLatch(closed, &latch), int(HidSmbusInvalidHandle));
     QCOMPARE(HidSmbus_Close(closed), int(HidSmbusInvalidHandle));
     QCOMPARE(HidSmbus_TransferStatusRequest(nullptr), int(HidSmbusInvalidHandle));
+}
+
+// The packaged udev rule is plain text: it must name the ids the program
+// opens, or the user at the seat gets no access to the bridge.
+void TestHidSmbus::udevRuleNamesTheBridge()
+{
+    QFile rule(QStringLiteral(TAMSU_UDEV_RULE));
+    QVERIFY2(rule.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(rule.fileName()));
+    const QString text = QString::fromLatin1(rule.readAll());
+    const QRegularExpression ids(
+        QStringLiteral("ATTRS\\{idVendor\\}==\"([0-9a-f]{4})\", ATTRS\\{idProduct\\}==\"([0-9a-f]{4})\""));
+    const QRegularExpressionMatch match = ids.match(text);
+    QVERIFY2(match.hasMatch(), qPrintable(text));
+    QCOMPARE(match.captured(1).toUShort(nullptr, 16), AmplifierBus::VendorId);
+    QCOMPARE(match.captured(2).toUShort(nullptr, 16), AmplifierBus::ProductId);
+    QCOMPARE(text.count(QStringLiteral("idVendor")), 1);
 }
 
 QTEST_GUILESS_MAIN(TestHidSmbus)
