@@ -6,7 +6,6 @@
 #include "BankResponse.h"
 #include "BuiltInDesigns.h"
 #include "CurveBanks.h"
-#include "DesignLoader.h"
 #include "DesignSession.h"
 #include "DeviceImage.h"
 #include "DspEncoding.h"
@@ -99,14 +98,22 @@ struct Io {
     }
 };
 
+// A refused design: its first message, or the lost connection.
+int failDesign(const DesignSession::Result &r, const Io &io)
+{
+    if (r.connectionLost)
+        return io.fail(QLatin1String(Messages::ConnectionLost));
+    return io.fail(r.messages.value(0));
+}
+
 // Loads FILE as "Load From Disk" does, without an amplifier and outside
 // developer mode; the version conflict is reported in plain text.
-std::unique_ptr<ElemModel> load(const QString &path, const Io &io, int *status)
+bool load(DesignSession *session, const QString &path, const Io &io, int *status)
 {
-    DesignLoader::Design design = DesignLoader::loadDesign(path, false);
-    if (!design.model)
-        *status = io.fail(design.message);
-    return std::move(design.model);
+    const DesignSession::Result r = session->loadFile(path);
+    if (!r.ok)
+        *status = failDesign(r, io);
+    return r.ok;
 }
 
 // Loads the design named by the first argument and runs body on it; the
@@ -117,8 +124,8 @@ int onDesign(const QStringList &args, int minArgs, int maxArgs, const Io &io,
     if (args.size() < minArgs || args.size() > maxArgs)
         return io.usage();
     int status = ExitOk;
-    auto model = load(args.at(0), io, &status);
-    return model ? body(*model) : status;
+    DesignSession session(false, false);
+    return load(&session, args.at(0), io, &status) ? body(*session.design()) : status;
 }
 
 int check(const QStringList &args, const Io &io)
@@ -147,9 +154,10 @@ int response(const QStringList &args, const Io &io)
     if (args.size() < 2)
         return io.usage();
     int status = ExitOk;
-    auto model = load(args.at(0), io, &status);
-    if (!model)
+    DesignSession session(false, false);
+    if (!load(&session, args.at(0), io, &status))
         return status;
+    ElemModel *model = session.design();
 
     QList<ElemFilterBank *> banks;
     for (const QString &name : args.mid(1)) {
@@ -203,11 +211,11 @@ int image(const QStringList &args, const Io &io)
     if (files.size() != 1 || parts.size() != 1 || !known.contains(parts.at(0)))
         return io.usage();
     int status = ExitOk;
-    auto model = load(files.at(0), io, &status);
-    if (!model)
+    DesignSession session(false, false);
+    if (!load(&session, files.at(0), io, &status))
         return status;
     // What a save writes (without the amplifier's model overlay).
-    const DeviceImage::SaveImage saved = DeviceImage::saveImage(model.get());
+    const DeviceImage::SaveImage saved = DeviceImage::saveImage(session.design());
     QByteArray bytes;
     if (parts.at(0) == known.at(0))
         bytes = saved.parameterBlock;
@@ -250,14 +258,6 @@ int failLink(AmplifierLink::Status status, const QStringList &messages, const Io
 int failLink(const DesignSession::Result &r, const Io &io)
 {
     return failLink(r.linkStatus, r.messages, io);
-}
-
-// A refused design: its first message, or the lost connection.
-int failDesign(const DesignSession::Result &r, const Io &io)
-{
-    if (r.connectionLost)
-        return io.fail(QLatin1String(Messages::ConnectionLost));
-    return io.fail(r.messages.value(0));
 }
 
 // Chooses the real or the simulated bridge and connects the session to the amplifier.
@@ -306,22 +306,15 @@ int push(const QStringList &arguments, const Io &io)
     const bool transcript = takeTranscriptFlag(&args);
     if (args.size() != 1)
         return io.usage();
-    const DesignLoader::Text text = DesignLoader::readDesignText(args.at(0));
-    if (text.status != DesignLoader::Status::Ok)
-        return io.fail(text.message);
-
     // FILE is the design shown when the amplifier is connected (its bypass
     // selectors are set at connect), then loaded again while connected, as
     // the window loads it: the model check and overlay, the whole-design
     // write. Then the save, which applies the saved design again.
     DesignSession session(false, false);
-    DesignSession::Result r = session.applyDesignText(text.text);
-    if (!r.ok)
-        return failDesign(r, io);
     int status = ExitOk;
-    if (!connectSession(&session, transcript, io, &status))
+    if (!load(&session, args.at(0), io, &status) || !connectSession(&session, transcript, io, &status))
         return status;
-    r = session.applyDesignText(text.text);
+    DesignSession::Result r = session.loadFile(args.at(0));
     if (!r.ok || r.connectionLost)
         return failDesign(r, io);
 
@@ -347,21 +340,21 @@ int pull(const QStringList &arguments, const Io &io)
         return io.usage();
     // The window's design when it starts: its bypass selectors are set at connect.
     DesignSession session(false, false);
-    DesignSession::Result r = session.loadFile(session.defaultDesignPath());
-    if (!r.ok)
-        return failDesign(r, io);
     int status = ExitOk;
-    if (!connectSession(&session, transcript, io, &status))
+    if (!load(&session, session.defaultDesignPath(), io, &status) || !connectSession(&session, transcript, io, &status))
         return status;
-    r = session.readStoredDesign();
-    if (!r.ok)
-        return failLink(r, io);
-    DesignLoader::Design design = DesignLoader::parseDesign(r.designText, false);
-    if (!design.model)
-        return io.fail(design.message);
+    const DesignSession::Result read = session.readStoredDesign();
+    if (!read.ok)
+        return failLink(read, io);
+    // The stored design as the program writes it: applied to a session of its
+    // own, without the amplifier.
+    DesignSession stored(false, false);
+    const DesignSession::Result parsed = stored.applyDesignText(read.designText);
+    if (!parsed.ok)
+        return failDesign(parsed, io);
     status = finishLink(&session, io);
     if (status == ExitOk)
-        io.print(design.model->toXmlBytes());
+        io.print(stored.design()->toXmlBytes());
     return status;
 }
 
