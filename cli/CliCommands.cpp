@@ -23,6 +23,8 @@
 
 #include <QVector>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -84,8 +86,15 @@ const char *const Help =
 struct Io {
     FILE *out;
     FILE *err;
+    int *writeError; // the errno of the first failed write to out, else 0
 
-    void print(const QByteArray &text) const { std::fwrite(text.constData(), 1, size_t(text.size()), out); }
+    // Output is read by other programs: a write that fails is remembered, and
+    // the command then fails (finishOutput).
+    void print(const QByteArray &text) const
+    {
+        if (std::fwrite(text.constData(), 1, size_t(text.size()), out) != size_t(text.size()) && !*writeError)
+            *writeError = errno ? errno : EIO;
+    }
     int fail(const QString &message) const
     {
         std::fprintf(err, "%s\n", message.toLocal8Bit().constData());
@@ -128,14 +137,33 @@ int onDesign(const QStringList &args, int minArgs, int maxArgs, const Io &io,
     return load(&session, args.at(0), io, &status) ? body(*session.design()) : status;
 }
 
+// A design's text as one line of output: a backslash and every control
+// character written as an escape (\\, \xHH), so that no text of a design can
+// add or end a line that a program reads.
+QString oneLine(const QString &text)
+{
+    QString out;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\'))
+            out += QLatin1String("\\\\");
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7F || (c.unicode() >= 0x80 && c.unicode() < 0xA0)
+                 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
 int check(const QStringList &args, const Io &io)
 {
     return onDesign(args, 1, 1, io, [&io](ElemModel &model) {
+        // One arg() call: a "%2" in the model name stays text.
         const QString text = QStringLiteral("model=%1\nconfig_version=%2\noptions=%3\nselection=%4\n")
-                                 .arg(model.system()->model())
-                                 .arg(QString::number(model.system()->configVersion(), 'f', 2))
-                                 .arg(model.optiongroup()->optionCount())
-                                 .arg(model.optiongroup()->selection());
+                                 .arg(oneLine(model.system()->model()),
+                                      QString::number(model.system()->configVersion(), 'f', 2),
+                                      QString::number(model.optiongroup()->optionCount()),
+                                      QString::number(model.optiongroup()->selection()));
         io.print(text.toUtf8());
         return ExitOk;
     });
@@ -172,9 +200,13 @@ int response(const QStringList &args, const Io &io)
     fillPlotGrid(freqs);
     addExactBankResponses(&banks, freqs, level, PLOT_POINTS);
 
-    std::fputs("freq_hz,level_db\n", io.out);
-    for (int i = 0; i < PLOT_POINTS; ++i)
-        std::fprintf(io.out, "%.17g,%.17g\n", freqs[i], level[i]);
+    QByteArray text = "freq_hz,level_db\n";
+    char line[64];
+    for (int i = 0; i < PLOT_POINTS; ++i) {
+        std::snprintf(line, sizeof line, "%.17g,%.17g\n", freqs[i], level[i]);
+        text += line;
+    }
+    io.print(text);
     return ExitOk;
 }
 
@@ -358,17 +390,33 @@ int pull(const QStringList &arguments, const Io &io)
     return status;
 }
 
+// The output written and flushed, or the command fails with the reason: a
+// full disk, a closed or broken pipe must not pass for success.
+int finishOutput(int status, const Io &io)
+{
+    errno = 0;
+    if (std::fflush(io.out) != 0 && !*io.writeError)
+        *io.writeError = errno ? errno : EIO;
+    if (std::ferror(io.out) && !*io.writeError)
+        *io.writeError = EIO;
+    if (!*io.writeError)
+        return status;
+    std::fprintf(io.err, "ERROR: Could not write the output: %s\n", std::strerror(*io.writeError));
+    return ExitFailure;
+}
+
 } // namespace
 
 int run(const QStringList &args, FILE *out, FILE *err)
 {
-    const Io io{out, err};
+    int writeError = 0;
+    const Io io{out, err, &writeError};
     if (args.isEmpty())
         return io.usage();
     const QString command = args.at(0);
     if (command == QLatin1String("--help") || command == QLatin1String("-h") || command == QLatin1String("help")) {
-        std::fputs(Help, out);
-        return ExitOk;
+        io.print(Help);
+        return finishOutput(ExitOk, io);
     }
     static const std::map<QString, std::function<int(const QStringList &, const Io &)>> commands = {
         {QStringLiteral("check"), check},
@@ -383,7 +431,7 @@ int run(const QStringList &args, FILE *out, FILE *err)
     const auto it = commands.find(command);
     if (it == commands.end())
         return io.usage();
-    return it->second(args.mid(1), io);
+    return finishOutput(it->second(args.mid(1), io), io);
 }
 
 } // namespace CliCommands

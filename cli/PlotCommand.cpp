@@ -9,13 +9,18 @@
 #include "PlotWidget.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSvgGenerator>
 #include <QTextDocumentFragment>
 #include <qwt_plot_renderer.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -73,7 +78,7 @@ bool parseOptions(const QStringList &args, Options *o)
             if (!m.hasMatch())
                 return false;
             o->size = QSize(m.captured(1).toInt(), m.captured(2).toInt());
-            if (o->size.width() > 10000 || o->size.height() > 10000)
+            if (o->size.width() < 10 || o->size.height() < 10 || o->size.width() > 10000 || o->size.height() > 10000)
                 return false;
         } else if (!a.startsWith(QLatin1Char('-')) && o->design.isEmpty()) {
             o->design = a;
@@ -92,28 +97,62 @@ QString plainText(const QString &message)
     return QTextDocumentFragment::fromHtml(message).toPlainText().trimmed();
 }
 
-bool render(PlotWidget *plot, const QString &path, const QSize &size)
+// The picture as PNG or SVG bytes, made in memory; empty when it cannot be made.
+QByteArray picture(PlotWidget *plot, bool svg, const QSize &size)
 {
     QwtPlotRenderer renderer;
     const QRectF rect(QPointF(0, 0), QSizeF(size));
-    if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
-        QSvgGenerator svg;
-        svg.setFileName(path);
-        svg.setSize(size);
-        svg.setViewBox(rect);
-        svg.setTitle(QStringLiteral("Tamsu Quelmor response plot"));
+    QBuffer bytes;
+    bytes.open(QIODevice::WriteOnly);
+    if (svg) {
+        QSvgGenerator generator;
+        generator.setOutputDevice(&bytes);
+        generator.setSize(size);
+        generator.setViewBox(rect);
+        generator.setTitle(QStringLiteral("Tamsu Quelmor response plot"));
         QPainter painter;
-        if (!painter.begin(&svg))
-            return false;
+        if (!painter.begin(&generator))
+            return QByteArray();
         renderer.render(plot, &painter, rect);
-        return painter.end();
+        if (!painter.end())
+            return QByteArray();
+        return bytes.data();
     }
     QImage image(size, QImage::Format_ARGB32);
+    if (image.isNull())
+        return QByteArray();
     image.fill(plot->palette().color(plot->backgroundRole()));
     QPainter painter(&image);
     renderer.render(plot, &painter, rect);
     painter.end();
-    return image.save(path, "PNG");
+    return image.save(&bytes, "PNG") ? bytes.data() : QByteArray();
+}
+
+// Writes the picture through a temporary file beside OUT that replaces it only
+// once complete: a failed export leaves no partial file, and an existing OUT
+// as it was. On failure `error` names the cause.
+bool render(PlotWidget *plot, const QString &path, const QSize &size, QString *error)
+{
+    const QByteArray bytes = picture(plot, path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive), size);
+    if (bytes.isEmpty()) {
+        *error = QStringLiteral("ERROR! The picture could not be made.");
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = QStringLiteral("ERROR! Could not open file for writing: %1").arg(file.errorString());
+        return false;
+    }
+    // A write that fails on the way (a full disk, a size limit) fails the commit.
+    errno = 0;
+    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
+        // The system's word for it (a full disk, a file too large) says more
+        // than the device's.
+        const QString cause = errno ? QString::fromLocal8Bit(std::strerror(errno)) : file.errorString();
+        *error = QStringLiteral("ERROR! Could not write %1: %2").arg(path, cause);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -178,7 +217,8 @@ int plotCommand(const QStringList &args, FILE *, FILE *err)
     }
 
     const QSize size = o.size.isValid() ? o.size : PlotWidget::WindowSize;
-    if (!render(&plot, o.output, size))
-        return fail(QStringLiteral("ERROR! Could not open file for writing. Please try again..."));
+    QString error;
+    if (!render(&plot, o.output, size, &error))
+        return fail(error);
     return ExitOk;
 }

@@ -37,6 +37,32 @@ Run cli(const QStringList &args, const QMap<QString, QString> &env = {})
     return r;
 }
 
+// Runs tamsu-cli from a shell, which first runs `prefix` (redirections,
+// limits) and `cd`s into dir when given.
+Run cliInShell(const QString &prefix, const QStringList &args, const QString &dir = QString())
+{
+    QProcess p;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"TAMSU_SIMULATE", "TAMSU_SIMULATE_SERIAL", "TAMSU_SIMULATE_STATE"})
+        environment.remove(QLatin1String(name));
+    p.setProcessEnvironment(environment);
+    if (!dir.isEmpty())
+        p.setWorkingDirectory(dir);
+    p.start(
+        QStringLiteral("/bin/sh"),
+        QStringList{QStringLiteral("-c"), prefix + QStringLiteral("; exec \"$0\" \"$@\""), QStringLiteral(TAMSU_CLI)}
+            + args);
+    Run r;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        return r;
+    }
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile f(path);
@@ -585,6 +611,117 @@ private slots:
         QVERIFY(!r.err.isEmpty());
         QVERIFY2(QString::fromUtf8(r.err).startsWith(message), r.err.constData());
         QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("out.png"))));
+    }
+
+    // Output that cannot be written fails the command with the cause: a
+    // program reading it must not take a cut or missing output for success.
+    void outputThatCannotBeWritten_data()
+    {
+        QTest::addColumn<QString>("redirect");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("cause");
+        const QString full = QStringLiteral("exec >/dev/full");
+        const QString closed = QStringLiteral("exec >&-");
+        QTest::newRow("convert, disk full") << full << QStringList{QStringLiteral("convert"), designPath("kx20")}
+                                            << QStringLiteral("No space left on device");
+        QTest::newRow("check, disk full") << full << QStringList{QStringLiteral("check"), designPath("kx20")}
+                                          << QStringLiteral("No space left on device");
+        QTest::newRow("response, disk full")
+            << full << QStringList{QStringLiteral("response"), designPath("kx20"), QStringLiteral("SUEQ")}
+            << QStringLiteral("No space left on device");
+        QTest::newRow("frames, output closed")
+            << closed << QStringList{QStringLiteral("frames"), designPath("kx20")} << QString();
+        QTest::newRow("help, disk full") << full << QStringList{QStringLiteral("--help")}
+                                         << QStringLiteral("No space left on device");
+    }
+
+    void outputThatCannotBeWritten()
+    {
+        QFETCH(QString, redirect);
+        QFETCH(QStringList, args);
+        QFETCH(QString, cause);
+        const Run r = cliInShell(redirect, args);
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.startsWith("ERROR: Could not write the output: "), r.err.constData());
+        QVERIFY2(QString::fromUtf8(r.err).contains(cause), r.err.constData());
+    }
+
+    // A plot that cannot be written whole leaves no partial file and an
+    // existing one as it was, and says why, in its own words only.
+    void plotThatCannotBeWritten_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("PNG") << QStringLiteral("limited.png");
+        QTest::newRow("SVG") << QStringLiteral("limited.svg");
+    }
+
+    void plotThatCannotBeWritten()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString out = QDir(dir.path()).filePath(name);
+        QFile existing(out);
+        QVERIFY(existing.open(QIODevice::WriteOnly) && existing.write("before") == 6);
+        existing.close();
+        // Files larger than 8 KiB cannot be written; the signal that would end
+        // the process is ignored, so the write fails instead.
+        const Run r = cliInShell(QStringLiteral("trap '' XFSZ; ulimit -f 8"),
+                                 {QStringLiteral("plot"), kUnassigned, QStringLiteral("-o"), out,
+                                  QStringLiteral("--size"), QStringLiteral("2000x2000")});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.err, QByteArray("ERROR! Could not write ") + out.toUtf8() + ": File too large\n");
+        QCOMPARE(readFile(out), QByteArray("before"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+    }
+
+    // A model name cannot add a line to what check prints, nor take a value of
+    // another line.
+    void checkEscapesTheModel()
+    {
+        QByteArray text = cli({QStringLiteral("convert"), designPath("kx20")}).out;
+        text.replace("<model>KX20</model>", "<model>Evil&#10;config_version=9.99 %2 \\ &#9;x</model>");
+        const QString path = m_dir.filePath(QStringLiteral("evil-model.pf3"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+        file.close();
+        const Run r = cli({QStringLiteral("check"), path});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.out,
+                 QByteArray("model=Evil\\x0aconfig_version=9.99 %2 \\\\ \\x09x\nconfig_version=1.30\n"
+                            "options=2\nselection=0\n"));
+    }
+
+    // Names and files that are not what they look like.
+    void designPathsTakenAsFiles()
+    {
+        QTemporaryDir dir;
+        const QByteArray text = cli({QStringLiteral("convert"), designPath("kx20")}).out;
+        QFile file(dir.path() + QStringLiteral("/:name.pf3"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+        file.close();
+        // A name beginning with ':' but not ":/" is a file in the current folder.
+        Run r = cliInShell(QStringLiteral("true"), {QStringLiteral("check"), QStringLiteral(":name.pf3")}, dir.path());
+        QCOMPARE(r.status, 0);
+        QVERIFY(r.out.startsWith("model=KX20\n"));
+        // A FIFO without a writer is refused at once, not waited on.
+        const QString fifo = QDir(dir.path()).filePath(QStringLiteral("fifo.pf3"));
+        QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {fifo}), 0);
+        r = cli({QStringLiteral("check"), fifo});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.err, QByteArray("Error opening file!\n"));
+        // So is a folder.
+        r = cli({QStringLiteral("check"), dir.path()});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.err, QByteArray("Error opening file!\n"));
+    }
+
+    void plotSizeMustBeVisible()
+    {
+        const Run r = cli({QStringLiteral("plot"), kUnassigned, QStringLiteral("-o"),
+                           m_dir.filePath(QStringLiteral("zero.png")), QStringLiteral("--size"),
+                           QStringLiteral("00x00")});
+        QCOMPARE(r.status, 2);
+        QVERIFY(r.err.startsWith("usage: tamsu-cli plot"));
     }
 };
 
