@@ -100,6 +100,9 @@ public:
     const QList<ElemFilterBank *> &leftCurveBanks() const { return m_curves->banks(PlotCurves::Left); }
     const QList<ElemFilterBank *> &rightCurveBanks() const { return m_curves->banks(PlotCurves::Right); }
 
+    // Sets the message box's text and runs it modally (or hands it to the sink).
+    void showMessage(const QString &text);
+
     // Null restores the boxes.
     void setMessageSink(MessageSink sink) { m_messageSink = std::move(sink); }
     // Null restores the file dialogs.
@@ -177,8 +180,6 @@ private:
     // The controls show the curves' state again (after a load or an import).
     void showCurveControls();
 
-    // Sets the message box's text and runs it modally (or hands it to the sink).
-    void showMessage(const QString &text);
     void showMessages(const QStringList &texts);
     void showConnectionLostWarning();
     QString chooseFile(FileDialogKind kind);

@@ -1,11 +1,17 @@
 #include "SimAmplifier.h"
 
 #include "AmplifierBus.h"
+#include "RegularFile.h"
 #include "SimClock.h"
 
 #include <QDataStream>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QThread>
+
+#include <sys/file.h>
 
 namespace {
 
@@ -24,7 +30,44 @@ SimAmplifier::SimAmplifier() : m_controllerMemory(ControllerMemorySize, char(0xF
 SimAmplifier::~SimAmplifier()
 {
     saveState();
+    if (m_lockFd >= 0)
+        ::close(m_lockFd); // releases the lock
 }
+
+namespace {
+
+// How long a second run waits for the first to let go of a state file.
+constexpr int StateLockWaitMs = 10000;
+
+// Takes the exclusive lock on "<path>.lock", waiting at most StateLockWaitMs;
+// the descriptor, or -1 with the reason.
+int lockStateFile(const QString &path, QString *reason)
+{
+    const QByteArray lockName = QFile::encodeName(path + QStringLiteral(".lock"));
+    const int fd = ::open(lockName.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (fd < 0) {
+        *reason = QStringLiteral("cannot create its lock file: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return -1;
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            *reason = QStringLiteral("cannot lock it: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            ::close(fd);
+            return -1;
+        }
+        if (waited.elapsed() >= StateLockWaitMs) {
+            *reason = QStringLiteral("in use by another run of the simulation");
+            ::close(fd);
+            return -1;
+        }
+        QThread::msleep(50);
+    }
+    return fd;
+}
+
+} // namespace
 
 void SimAmplifier::setClock(SimClock *clock)
 {
@@ -229,18 +272,26 @@ void SimAmplifier::setEeprom(quint16 address, const QByteArray &bytes)
 bool SimAmplifier::useStateFile(const QString &path, QString *errorText)
 {
     m_stateFile.clear();
-    QFile file(path);
-    if (!file.exists()) {
-        m_stateFile = path;
-        return true;
-    }
     const auto fail = [errorText, &path](const QString &reason) {
         if (errorText)
             *errorText = QStringLiteral("Simulator state file %1: %2").arg(path, reason);
         return false;
     };
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(file.errorString());
+    // Locked before it is read, so that a second run reads what the first wrote.
+    if (m_lockFd < 0) {
+        QString reason;
+        m_lockFd = lockStateFile(path, &reason);
+        if (m_lockFd < 0)
+            return fail(reason);
+    }
+    if (!QFileInfo::exists(path)) {
+        m_stateFile = path;
+        return true;
+    }
+    QFile file;
+    QString reason;
+    if (!openRegularFile(path, &file, &reason))
+        return fail(reason);
     QDataStream in(&file);
     in.setVersion(QDataStream::Qt_5_15);
     quint32 magic = 0;

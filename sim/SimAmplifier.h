@@ -89,8 +89,11 @@ public:
 
     // The state file: a missing file means a new part (EEPROM all 0xFF,
     // controller memory all 0xFF); an existing one is loaded. A file that
-    // cannot be read is left alone and never overwritten; the call returns
-    // false with the reason and the part stays new.
+    // cannot be read (damaged, not a regular file) is left alone and never
+    // overwritten; the call returns false with the reason and the part stays
+    // new. The file is first locked ("<file>.lock" beside it) for as long as
+    // this amplifier lives: a second run on the same file waits up to ten
+    // seconds for the first to end, then fails with the reason.
     bool useStateFile(const QString &path, QString *errorText = nullptr);
     // Writes EEPROM and controller memory to the state file atomically, when
     // one is in use and memory changed since the last save.
@@ -120,5 +123,8 @@ private:
     qint64 m_writeCycleEnd = 0; // bus time, with a clock
 
     QString m_stateFile;
+    // The lock beside the state file ("<file>.lock"), held from useStateFile
+    // until the amplifier goes, so that two runs never share one memory.
+    int m_lockFd = -1;
     bool m_dirty = false;
 };

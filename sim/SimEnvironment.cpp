@@ -18,11 +18,12 @@ std::shared_ptr<SimBridge> &simBridge()
 
 bool installBridgeBackendFromEnvironment(QString *errorText)
 {
-    if (!qEnvironmentVariableIsSet("TAMSU_SIMULATE")) {
-        simBridge().reset();
-        HidBackend::install(nullptr);
+    // A simulation installed before ends first: it saves its memory and lets
+    // go of its state file.
+    simBridge().reset();
+    HidBackend::install(nullptr);
+    if (!qEnvironmentVariableIsSet("TAMSU_SIMULATE"))
         return true;
-    }
     const QString product = qEnvironmentVariable("TAMSU_SIMULATE");
     const QString serial = qEnvironmentVariable("TAMSU_SIMULATE_SERIAL", QStringLiteral("SIM00001"));
     const QString stateFile = qEnvironmentVariable("TAMSU_SIMULATE_STATE");

@@ -10,7 +10,11 @@
 #include "SmbusTransport.h"
 #include "TestBytes.h"
 
+#include <QProcess>
 #include <QtTest>
+
+#include <chrono>
+#include <thread>
 
 #include <memory>
 
@@ -47,6 +51,8 @@ private slots:
     void stateFileRoundTrip();
     void unreadableStateFileIsLeftAlone_data();
     void unreadableStateFileIsLeftAlone();
+    void stateFileThatIsNoFileIsRefusedAtOnce();
+    void secondRunWaitsForTheFirst();
     void environmentSelectsSimulation();
 };
 
@@ -165,6 +171,45 @@ void TestSimAmplifier::unreadableStateFileIsLeftAlone()
     }
     // ... and never overwrites the file it could not read.
     QCOMPARE(fileContents(path), contents);
+}
+
+// A FIFO (or a folder) named as the state file is refused, never waited on.
+void TestSimAmplifier::stateFileThatIsNoFileIsRefusedAtOnce()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("amp.state"));
+    QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {fifo}), 0);
+    for (const QString &path : {fifo, dir.path()}) {
+        SimAmplifier amplifier;
+        QString error;
+        QVERIFY(!amplifier.useStateFile(path, &error));
+        QVERIFY2(error.contains(QLatin1String("not a regular file")), qPrintable(error));
+    }
+}
+
+// Two runs on one state file never share it: the second waits until the
+// first has saved and let go, then reads what the first wrote.
+void TestSimAmplifier::secondRunWaitsForTheFirst()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("amp.state"));
+    auto first = std::make_unique<SimAmplifier>();
+    QString error;
+    QVERIFY2(first->useStateFile(path, &error), qPrintable(error));
+    first->setEeprom(0xA000, QByteArray("first run"));
+
+    // The first run ends a little later, saving on its way out.
+    std::thread ending([&first] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        first.reset();
+    });
+    SimAmplifier second;
+    const bool used = second.useStateFile(path, &error);
+    ending.join();
+    QVERIFY2(used, qPrintable(error));
+    QCOMPARE(second.eeprom(0xA000, 9), QByteArray("first run"));
 }
 
 void TestSimAmplifier::environmentSelectsSimulation()

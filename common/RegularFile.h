@@ -1,6 +1,7 @@
-#include "RegularFile.h"
+#pragma once
 
 #include <QFile>
+#include <QString>
 
 #include <cerrno>
 #include <cstring>
@@ -8,7 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool openRegularFile(const QString &path, QFile *file, QString *error)
+// Opens a file the user named for reading, without ever waiting: a path
+// beginning with ":/" names a built-in resource; any other path (also one
+// beginning with ':', which QFile alone would take for a resource) a file,
+// which must be a regular file. A FIFO without a writer, a device or a
+// directory is refused instead of blocking or reading without end. On
+// failure `error` says why and `file` stays closed.
+inline bool openRegularFile(const QString &path, QFile *file, QString *error)
 {
     if (path.startsWith(QLatin1String(":/"))) {
         file->setFileName(path);
