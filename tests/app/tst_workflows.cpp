@@ -3,6 +3,7 @@
 // new design, load and save to disk (through a temporary file that never
 // destroys the previous one), revert and factory reset, and which imported
 // curves each load keeps.
+#include "DeviceImage.h"
 #include "WindowRig.h"
 
 #include "AppModel.h"
@@ -91,6 +92,8 @@ private slots:
     void versionCheck_data();
     void versionCheck();
     void unreadableDesign();
+    void hostileDocuments();
+    void hostileStoredDesignIsReplacedByPush();
     void loadWhileConnected_data();
     void loadWhileConnected();
     void loadWhileNotConnectedKeepsTheModel();
@@ -246,6 +249,54 @@ void TestWorkflows::unreadableDesign()
     rig.window->loadConfigurationFromDisk();
     QCOMPARE(rig.texts(), QStringList{Messages::FailedReadingConfiguration});
     QCOMPARE(rig.window->design(), previous);
+}
+
+namespace {
+// One entity of 100 kB used in the attribute values of many elements: the
+// parser would expand it at every use.
+QByteArray amplifiedDocument(int uses)
+{
+    QByteArray doc = "<!DOCTYPE project [<!ENTITY e \"" + QByteArray(100 * 1024, 'x') + "\">]>\n<project>";
+    for (int i = 0; i < uses; ++i)
+        doc += "<mixer2 name=\"&e;\"/>";
+    return doc + "</project>\n";
+}
+} // namespace
+
+// Documents that would make reading them grow without bound are refused like
+// any unreadable design, and the window goes on with the design it had.
+void TestWorkflows::hostileDocuments()
+{
+    WindowRig rig;
+    ElemModel *previous = rig.window->design();
+    QByteArray attributes = "<project><mixer2";
+    for (int i = 0; i < 100000; ++i)
+        attributes += " a" + QByteArray::number(i) + "=\"1\"";
+    attributes += "/></project>";
+    const QList<QByteArray> documents = {amplifiedDocument(9000), attributes};
+    for (const QByteArray &document : documents) {
+        rig.messages.clear();
+        rig.nextPath = writeFile(m_dir, QStringLiteral("hostile.pf3"), document);
+        rig.window->loadConfigurationFromDisk();
+        QCOMPARE(rig.texts(), QStringList{Messages::FailedReadingConfiguration});
+        QCOMPARE(rig.window->design(), previous);
+    }
+}
+
+// An amplifier holding a stored design that cannot be read takes a save:
+// PUSH replaces it and says so in one line; PULL reads the new one.
+void TestWorkflows::hostileStoredDesignIsReplacedByPush()
+{
+    WindowRig rig;
+    rig.bridge->amplifier().setEeprom(DeviceImage::StoredDesignAddress,
+                                      DeviceImage::storedDesign(amplifiedDocument(3000)));
+    QVERIFY(rig.connectAndPush());
+    QCOMPARE(rig.texts(), QStringList{Messages::StoredDesignReplaced});
+    rig.messages.clear();
+    const QByteArray shown = rig.window->design()->toXmlBytes();
+    rig.window->loadConfigurationFromDevice();
+    QVERIFY2(rig.messages.isEmpty(), qPrintable(rig.texts().join('\n')));
+    QCOMPARE(rig.window->design()->toXmlBytes(), shown);
 }
 
 void TestWorkflows::loadWhileConnected_data()

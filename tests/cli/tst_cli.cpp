@@ -715,6 +715,23 @@ private slots:
         QCOMPARE(r.err, QByteArray("Error opening file!\n"));
     }
 
+    // A document that would make reading it grow without bound (one 100 kB
+    // entity in 9000 attribute values) is refused like any unreadable design.
+    void amplifiedDocumentIsRefused()
+    {
+        QByteArray doc = "<!DOCTYPE project [<!ENTITY e \"" + QByteArray(100 * 1024, 'x') + "\">]>\n<project>";
+        for (int i = 0; i < 9000; ++i)
+            doc += "<mixer2 name=\"&e;\"/>";
+        doc += "</project>\n";
+        const QString path = m_dir.filePath(QStringLiteral("amplified.pf3"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(doc) == doc.size());
+        file.close();
+        const Run r = cli({QStringLiteral("check"), path});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.err, QByteArray("ERROR: Failed reading configuration!\n"));
+    }
+
     void plotSizeMustBeVisible()
     {
         const Run r = cli({QStringLiteral("plot"), kUnassigned, QStringLiteral("-o"),
