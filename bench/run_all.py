@@ -170,6 +170,24 @@ if "usb_bound_ns" in bus["push"]:
                  f"frames: each needs its bus time rounded up to whole frames plus one frame for the status answer, "
                  f"{ms(bus['push']['usb_bound_ns'] * 1e-9)} in all.")
 
+# 7. Untrusted documents up to the 8 MB input limit, each read (accepted or refused) in a process of its own.
+hostile = os.path.join(bench_dir, "bench_hostile")
+if os.path.exists(hostile):
+    for case in run([hostile, "--list"]).split():
+        start = time.perf_counter()
+        child = subprocess.Popen([hostile, case], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        out = child.stdout.read().decode().split()
+        _, status, usage = os.wait4(child.pid, 0)
+        elapsed = time.perf_counter() - start
+        if status != 0 or len(out) != 3:
+            sys.exit(f"bench_hostile {case} failed with status {status}")
+        peak_mb = usage.ru_maxrss / 1024.0
+        within = elapsed <= 2.0 and peak_mb <= 256.0
+        row(f"7 {case} ({int(out[2]) / 1e6:.1f} MB, {out[1]})", f"{elapsed:.2f} s",
+            "peak resident memory", f"{peak_mb:.0f} MB", None, "<= 2 s, 256 MB", within)
+else:
+    row("7 untrusted documents", "not built")
+
 print()
 print(f"{'benchmark':48} {'ours':>14}  {'reference':36} {'ref':>12} {'ratio':>8}  {'target':14} met")
 for name, ours, ref, ref_figure, ratio, target, met in rows:

@@ -115,6 +115,8 @@ Result check(const QByteArray &document)
     bool inTag = false; // inside a start tag, between '<' and '>'
     uint quote = 0;     // the quote that opened the attribute value being read, or 0
     int attributes = 0; // '=' signs of the current tag outside attribute values
+    int elements = 0;   // start tags so far
+    int allAttributes = 0;
     for (int i = pos; i < size; i += step) {
         const uint c = unit(i);
         if (quote) {
@@ -129,6 +131,8 @@ Result check(const QByteArray &document)
                 if (++attributes > MaxAttributesPerElement)
                     return refuse(
                         QStringLiteral("an element has more than %1 attributes").arg(MaxAttributesPerElement));
+                if (++allAttributes > MaxAttributes)
+                    return refuse(QStringLiteral("the document has more than %1 attributes").arg(MaxAttributes));
             } else if (c == '>' || c == '<') {
                 inTag = false;
             }
@@ -151,6 +155,8 @@ Result check(const QByteArray &document)
         }
         if (startsWith(i, "<!") || startsWith(i, "<?"))
             continue; // declarations and processing instructions: the DOCTYPE's subset is scanned as text
+        if (i + step < size && unit(i + step) != '/' && ++elements > MaxElements)
+            return refuse(QStringLiteral("the document has more than %1 elements").arg(MaxElements));
         inTag = true;
         attributes = 0;
     }

@@ -7,7 +7,8 @@
 // refusing the two shapes that make a parser's work grow faster than the
 // document: entity declarations (an entity used in many attribute values is
 // expanded in full at every use) and start tags with very many attributes
-// (the parser checks each attribute against every earlier one).
+// (the parser checks each attribute against every earlier one), and more
+// elements than any design has (each costs memory in every step of a read).
 //
 // Project documents declare no entities and carry at most a few attributes
 // per element, so both limits are far from anything real. The pass reads the
@@ -19,6 +20,13 @@ namespace DocumentScan {
 
 // More attributes than this on one element refuse the document.
 constexpr int MaxAttributesPerElement = 256;
+// More elements than this refuse the document: a real design has about two
+// thousand, and every element costs the parser, the stylesheet and the
+// reader a few kilobytes, which this keeps well inside the memory a read may take.
+constexpr int MaxElements = 50000;
+// The same for attributes in the whole document (a real design has a few
+// hundred).
+constexpr int MaxAttributes = 50000;
 
 struct Result {
     bool ok = true;

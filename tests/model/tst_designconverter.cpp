@@ -423,6 +423,10 @@ void TestDesignConverter::badInputFails_data()
         hidden += " a" + QByteArray::number(i) + "=\">\"";
     hidden += "/></project>";
     QTest::newRow("300 attributes whose values hold '>'") << hidden;
+    QTest::newRow("more elements than any design")
+        << "<project>" + QByteArray("<mixer2/>").repeated(DocumentScan::MaxElements) + "</project>";
+    QTest::newRow("more attributes than any design") << "<project>"
+            + QByteArray("<mixer2 a=\"1\" b=\"2\"/>").repeated(DocumentScan::MaxAttributes / 2 + 1) + "</project>";
     QTest::newRow("parameter entity") << QByteArray(
         "<!DOCTYPE project [<!ENTITY % p \"<!ENTITY e 'x'>\"> %p;]><project><mixer2 name=\"&e;\"/></project>");
     QTest::newRow("entity in a UTF-16 document")
