@@ -155,10 +155,8 @@ void MainWindow::assembleForm()
     m_limiterBypassWidget = m_ui->limiterBypassWidget;
     m_plot = m_ui->plot;
 
-    // Connected once here: repeated deliveries of one import would change nothing.
-    m_importDialog = new ImportCurveDialog(this);
-    m_importDialog->setObjectName(QStringLiteral("importDialog"));
-    connect(m_importDialog, &ImportCurveDialog::curveImported, this, &MainWindow::curveImported);
+    // The import dialog is made on the first "Import Curve..." (importCurve):
+    // most sessions never open it, and its form is not needed to show the window.
 
     m_appModel = new AppModel(this);
 
@@ -718,6 +716,14 @@ void MainWindow::openLimiterDialog()
 
 void MainWindow::importCurve()
 {
+    if (!m_importDialog) {
+        // Made once and kept, so the file name and the choices stay from one
+        // import to the next; connected once: repeated deliveries of one
+        // import would change nothing.
+        m_importDialog = new ImportCurveDialog(this);
+        m_importDialog->setObjectName(QStringLiteral("importDialog"));
+        connect(m_importDialog, &ImportCurveDialog::curveImported, this, &MainWindow::curveImported);
+    }
     m_importDialog->setModal(true);
     m_importDialog->exec();
 }

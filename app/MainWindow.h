@@ -222,7 +222,7 @@ private:
     ControlBindings *m_bindings = nullptr; // child of the window; the 20 mappers
     PlotCurves *m_curves = nullptr;        // child of the window; the 15 curves
 
-    ImportCurveDialog *m_importDialog = nullptr; // child of the window
+    ImportCurveDialog *m_importDialog = nullptr; // child of the window, made on first use
     ColorSwatch *m_swatches[CurveSwatchTable::CurveCount] = {};
     DaisyChainWidget *m_daisyChainWidget = nullptr;
     QWidget *m_toolBarSpacer = nullptr;

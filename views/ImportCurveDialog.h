@@ -13,9 +13,9 @@ class ImportCurveDialog;
 }
 
 // Asks for a curve file, a curve type and a channel, reads the file with
-// CurveFileParser and hands the points on with curveImported. Created once by
-// the main window and reused: the file name and both selections stay from one
-// import to the next.
+// CurveFileParser and hands the points on with curveImported. Created by the
+// main window on the first import and reused: the file name and both
+// selections stay from one import to the next.
 //
 // The form's OK button first closes the dialog (accept()) and then reads the
 // file (okPressed()), so the messages appear over the main window.

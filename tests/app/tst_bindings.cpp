@@ -25,6 +25,8 @@
 #include "SweepPlotDataSource.h"
 #include "TargetPlotDataSource.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDataWidgetMapper>
@@ -32,6 +34,7 @@
 #include <QLabel>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTimer>
 
 #include <cmath>
 
@@ -649,8 +652,22 @@ void TestBindings::curveImports()
     // A straight +6 dB line across the import grid.
     const double freq[] = {10.0, 1000.0, 20000.0};
     const double level[] = {6.0, 6.0, 6.0};
-    auto *dialog = rig.window->findChild<ImportCurveDialog *>();
-    QVERIFY(dialog);
+    // The dialog is made by the first "Import Curve..."; a second use reuses it.
+    auto *action = rig.window->findChild<QAction *>(QStringLiteral("importCurveAction"));
+    QVERIFY(action);
+    QVERIFY(!rig.window->findChild<ImportCurveDialog *>());
+    for (int use = 0; use < 2; ++use) {
+        QTimer::singleShot(0, rig.window.get(), [] {
+            if (auto *open = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                open->reject();
+        });
+        action->trigger();
+    }
+    const QList<ImportCurveDialog *> dialogs = rig.window->findChildren<ImportCurveDialog *>();
+    QCOMPARE(dialogs.size(), 1);
+    ImportCurveDialog *dialog = dialogs.first();
+    QCOMPARE(dialog->objectName(), QStringLiteral("importDialog"));
+    QVERIFY(!dialog->isVisible());
     emit dialog->curveImported(type, channel, freq, level, 3, QColor(Qt::green));
 
     const QList<QCheckBox *> targetBoxes{
