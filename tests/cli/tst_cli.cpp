@@ -15,8 +15,10 @@ struct Run {
     QByteArray err;
 };
 
-// Runs tamsu-cli; env adds variables (the simulated amplifier is off unless asked for).
-Run cli(const QStringList &args, const QMap<QString, QString> &env = {})
+// Runs a program with the simulated amplifier off unless env asks for it
+// (env adds variables), in dir when given.
+Run runProcess(const QString &program, const QStringList &args, const QMap<QString, QString> &env = {},
+               const QString &dir = QString())
 {
     QProcess p;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -25,7 +27,9 @@ Run cli(const QStringList &args, const QMap<QString, QString> &env = {})
     for (auto it = env.cbegin(); it != env.cend(); ++it)
         environment.insert(it.key(), it.value());
     p.setProcessEnvironment(environment);
-    p.start(QStringLiteral(TAMSU_CLI), args);
+    if (!dir.isEmpty())
+        p.setWorkingDirectory(dir);
+    p.start(program, args);
     Run r;
     if (!p.waitForFinished(60000)) {
         p.kill();
@@ -37,30 +41,21 @@ Run cli(const QStringList &args, const QMap<QString, QString> &env = {})
     return r;
 }
 
+// Runs tamsu-cli; env adds variables.
+Run cli(const QStringList &args, const QMap<QString, QString> &env = {})
+{
+    return runProcess(QStringLiteral(TAMSU_CLI), args, env);
+}
+
 // Runs tamsu-cli from a shell, which first runs `prefix` (redirections,
-// limits) and `cd`s into dir when given.
+// limits), in dir when given.
 Run cliInShell(const QString &prefix, const QStringList &args, const QString &dir = QString())
 {
-    QProcess p;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"TAMSU_SIMULATE", "TAMSU_SIMULATE_SERIAL", "TAMSU_SIMULATE_STATE"})
-        environment.remove(QLatin1String(name));
-    p.setProcessEnvironment(environment);
-    if (!dir.isEmpty())
-        p.setWorkingDirectory(dir);
-    p.start(
+    return runProcess(
         QStringLiteral("/bin/sh"),
         QStringList{QStringLiteral("-c"), prefix + QStringLiteral("; exec \"$0\" \"$@\""), QStringLiteral(TAMSU_CLI)}
-            + args);
-    Run r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        return r;
-    }
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
+            + args,
+        {}, dir);
 }
 
 QByteArray readFile(const QString &path)

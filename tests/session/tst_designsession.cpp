@@ -12,6 +12,7 @@
 #include "HidBackend.h"
 #include "SimBridge.h"
 #include "SimHidBackend.h"
+#include "SimTraffic.h"
 
 #include <QFile>
 #include <QtTest>
@@ -31,14 +32,6 @@ QByteArray builtInText(const char *model)
     return text.text;
 }
 
-QList<QByteArray> asWrites(const QVector<SmbusFrame> &frames)
-{
-    QList<QByteArray> out;
-    for (const SmbusFrame &f : frames)
-        out << QByteArray(1, char(f.target)) + f.bytes;
-    return out;
-}
-
 // A session in front of a simulated amplifier whose product string names its model.
 struct Rig {
     explicit Rig(const QString &product = QStringLiteral("Tamsu KX20 Subwoofer"))
@@ -48,15 +41,7 @@ struct Rig {
     }
     ~Rig() { HidBackend::install(nullptr); }
 
-    QList<QByteArray> writes() const
-    {
-        QList<QByteArray> out;
-        for (const SimTransfer &t : bridge->transcript()) {
-            if (t.kind == SimTransfer::Kind::Write)
-                out << QByteArray(1, char(t.address)) + t.bytes;
-        }
-        return out;
-    }
+    QList<QByteArray> writes() const { return simWrites(*bridge); }
 
     std::shared_ptr<SimBridge> bridge;
     std::shared_ptr<SimHidBackend> backend;

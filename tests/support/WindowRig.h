@@ -13,6 +13,7 @@
 #include "MainWindow.h"
 #include "SimBridge.h"
 #include "SimHidBackend.h"
+#include "SimTraffic.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,15 +96,7 @@ public:
 
     // Every SMBus write since the transcript was last cleared, each as the
     // target address followed by the bytes.
-    QList<QByteArray> writes() const
-    {
-        QList<QByteArray> out;
-        for (const SimTransfer &t : bridge->transcript()) {
-            if (t.kind == SimTransfer::Kind::Write)
-                out << QByteArray(1, char(t.address)) + t.bytes;
-        }
-        return out;
-    }
+    QList<QByteArray> writes() const { return simWrites(*bridge); }
 
     void clearTraffic()
     {
@@ -125,15 +118,6 @@ public:
     // What the next file dialog answers (empty: cancelled).
     QString nextPath;
 };
-
-// Frames as WindowRig::writes() lists them.
-inline QList<QByteArray> asWrites(const QVector<SmbusFrame> &frames)
-{
-    QList<QByteArray> out;
-    for (const SmbusFrame &f : frames)
-        out << QByteArray(1, char(f.target)) + f.bytes;
-    return out;
-}
 
 inline QString builtInPath(const char *model)
 {
