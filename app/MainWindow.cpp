@@ -10,6 +10,7 @@
 #include "DesignFile.h"
 #include "DesignLoader.h"
 #include "EQTableDelegate.h"
+#include "ElemCrossover.h"
 #include "ElemFilterBank.h"
 #include "ElemGroup.h"
 #include "ElemModel.h"
@@ -658,8 +659,14 @@ void MainWindow::elemChanged(Elem *elem)
     // it with a save).
     switch (elem->elemKind()) {
     case KindFilter:
+        // Only the curves that follow the stage's bank change.
+        if (const auto *bank = dynamic_cast<const ElemFilterBank *>(elem->parent()))
+            m_plot->updateCurvesDependingOn(bank);
+        else
+            refreshPlot();
+        break;
     case KindCrossover:
-        refreshPlot();
+        m_plot->updateCurvesDependingOn(static_cast<const ElemCrossover *>(elem)->sections());
         break;
     case KindOptiongroup:
         showOptiongroup(static_cast<ElemOptiongroup *>(elem));

@@ -95,3 +95,8 @@ double *DiffPlotDataSource::levels()
         m_levelArray[i] = measured[m_sweepStart + i] - target[m_targetStart + i];
     return m_levelArray;
 }
+
+bool DiffPlotDataSource::dependsOn(const ElemFilterBank *bank) const
+{
+    return m_sweep && m_sweep->dependsOn(bank);
+}

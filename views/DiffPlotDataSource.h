@@ -23,6 +23,8 @@ public:
     const double *frequencies() const override { return m_freqs; }
     // The differences; computed now.
     double *levels() override;
+    // The difference moves with the measured curve's prediction.
+    bool dependsOn(const ElemFilterBank *bank) const override;
     double pointCount() const override { return m_count; }
 
     // Store the partner and, once both are set, find the common range. Neither

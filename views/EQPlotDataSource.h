@@ -27,6 +27,10 @@ public:
     double pointCount() const override { return PLOT_POINTS; }
 
     QList<ElemFilterBank *> *bankList() const { return m_bankList; }
+    bool dependsOn(const ElemFilterBank *bank) const override
+    {
+        return m_bankList && m_bankList->contains(const_cast<ElemFilterBank *>(bank));
+    }
 
 private:
     QList<ElemFilterBank *> *m_bankList;

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QObject>
 
+class ElemFilterBank;
+
 // One curve of the main plot: frequencies in Hz, levels in dB, a point count,
 // a colour and a visibility flag. The plot reads a source in place, levels()
 // before frequencies(): sources that compute their levels do it in levels(),
@@ -24,6 +26,9 @@ public:
     virtual double *levels() = 0;
     // Number of valid points; users truncate it to an integer.
     virtual double pointCount() const = 0;
+    // The curve's levels follow the stages of this bank (an edit of one of
+    // them changes the curve); false for curves that no EQ moves.
+    virtual bool dependsOn(const ElemFilterBank *) const { return false; }
 
 signals:
     void update();

@@ -166,6 +166,20 @@ void PlotWidget::updateAllCurves()
     replotIfEnabled();
 }
 
+void PlotWidget::updateCurvesDependingOn(const ElemFilterBank *bank)
+{
+    for (int i = 0; i < bankCurveCount(); ++i) {
+        const QList<ElemFilterBank *> *banks = m_bankCurves[size_t(i)]->banks;
+        if (banks && banks->contains(const_cast<ElemFilterBank *>(bank)))
+            computeBankCurve(i);
+    }
+    for (auto &sc : m_sourceCurves) {
+        if (sc->source->dependsOn(bank))
+            refreshSourceCurve(*sc);
+    }
+    replotIfEnabled();
+}
+
 void PlotWidget::addDataSource(PlotDataSource *source)
 {
     if (!source)

@@ -54,6 +54,9 @@ public:
 
     // Recomputes every bank curve and re-reads every source, then replots once.
     void updateAllCurves();
+    // The same for the curves that follow the stages of `bank` only (an edit
+    // of one of its stages leaves every other curve as it is).
+    void updateCurvesDependingOn(const ElemFilterBank *bank);
 
     // A source destroyed while attached takes its curves with it.
     void addDataSource(PlotDataSource *source);
@@ -78,12 +81,12 @@ public:
     double levelMin() const { return m_levelMin; }
     double levelMax() const { return m_levelMax; }
 
-    // Off while the owner rebuilds the curves; switching it on does not replot
-    // by itself (the owner follows with updateAllCurves() and autoScale()).
     // The plot's size in the main window, whose size is fixed; pictures of
     // the plot made without the window take it.
     static constexpr QSize WindowSize{751, 330};
 
+    // Off while the owner rebuilds the curves; switching it on does not replot
+    // by itself (the owner follows with updateAllCurves() and autoScale()).
     void setReplotEnabled(bool enabled) { m_replotEnabled = enabled; }
     bool replotEnabled() const { return m_replotEnabled; }
 

@@ -113,3 +113,15 @@ void SweepPlotDataSource::setOffset(double offset)
     m_curve.setOffset(offset);
     emit update();
 }
+
+bool SweepPlotDataSource::dependsOn(const ElemFilterBank *bank) const
+{
+    auto *key = const_cast<ElemFilterBank *>(bank);
+    if (m_bankList && m_bankList->contains(key))
+        return true;
+    for (const QList<ElemFilterBank *> *list : m_branchLists) {
+        if (list && list->contains(key))
+            return true;
+    }
+    return false;
+}

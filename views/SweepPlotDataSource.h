@@ -42,6 +42,8 @@ public:
     // Records the EQ of one output (the summed dB response of the banks in
     // *list) at the stored frequencies.
     void captureEq(QList<ElemFilterBank *> *list);
+    // The prediction follows the banks of the EQ captured at the import.
+    bool dependsOn(const ElemFilterBank *bank) const override;
     // Records the EQ of the full-range sum of three outputs: the magnitude of
     // the complex sum of the three cascades' responses, since the outputs add
     // acoustically. A null list adds a flat unity branch.

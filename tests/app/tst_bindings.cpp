@@ -13,6 +13,7 @@
 #include "DaisyChainWidget.h"
 #include "DelayDelegate.h"
 #include "DiffPlotDataSource.h"
+#include "ElemCrossover.h"
 #include "ElemFilterBank.h"
 #include "ElemGroup.h"
 #include "ElemOption.h"
@@ -35,6 +36,8 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTimer>
+
+#include <qwt_plot_curve.h>
 
 #include <cmath>
 
@@ -135,6 +138,8 @@ private slots:
     void curveImports_data();
     void curveImports();
     void limiterDialogs();
+    void editRefreshesEveryCurveItMoves_data();
+    void editRefreshesEveryCurveItMoves();
 
 private:
     std::unique_ptr<WindowRig> loadedRig();
@@ -735,4 +740,60 @@ void TestBindings::limiterDialogs()
 }
 
 QTEST_MAIN(TestBindings)
+// An edit recomputes only the curves that follow the edited bank; what the
+// plot then shows must be exactly what a refresh of every curve shows, with
+// every curve imported and shown (the full-range measured curve follows all
+// three outputs).
+void TestBindings::editRefreshesEveryCurveItMoves_data()
+{
+    QTest::addColumn<QString>("bank"); // a filter bank, or a crossover
+    QTest::newRow("Sub EQ stage") << QStringLiteral("SUEQ");
+    QTest::newRow("Left EQ stage") << QStringLiteral("LUEQ");
+    QTest::newRow("Right EQ stage") << QStringLiteral("RUEQ");
+    QTest::newRow("Sub crossover") << QStringLiteral("SXVR");
+    QTest::newRow("side crossover") << QStringLiteral("LXVR");
+}
+
+void TestBindings::editRefreshesEveryCurveItMoves()
+{
+    QFETCH(QString, bank);
+    WindowRig rig;
+    MainWindow *w = rig.window.get();
+    const double freq[] = {20.0, 60.0, 200.0, 2000.0, 20000.0};
+    const double level[] = {1.0, 3.0, -2.0, 0.5, 4.0};
+    for (const char *channel : {"Subwoofer", "Left", "Right", "Full Range"}) {
+        w->curveImported(QStringLiteral("Target"), QLatin1String(channel), freq, level, 5, Qt::red);
+        w->curveImported(QStringLiteral("Sweep"), QLatin1String(channel), freq, level, 5, Qt::red);
+    }
+    for (QCheckBox *box : w->findChildren<QCheckBox *>()) {
+        if (box->objectName().endsWith(QLatin1String("CurveEnable")) && !box->isChecked())
+            box->click();
+    }
+    AppModel *model = w->appModel();
+    ElemModel *design = w->design();
+    QModelIndex index;
+    if (ElemFilterBank *eq = CurveBanks::filterBank(design, bank))
+        index = model->indexOfElem(eq->filterAt(1), AppModel::LevelColumn);
+    else if (ElemCrossover *xover = CurveBanks::crossover(design, bank))
+        index = model->indexOfElem(xover, AppModel::FreqColumn);
+    QVERIFY(index.isValid());
+    QVERIFY(model->setData(index, model->data(index, Qt::EditRole).toDouble() + 7.0));
+
+    PlotWidget *plot = w->plot();
+    auto snapshot = [plot] {
+        QVector<QVector<double>> all;
+        for (int i = 0; i < plot->sourceCurveCount(); ++i) {
+            const QwtSeriesData<QPointF> *data = plot->sourceCurve(i)->data();
+            QVector<double> ys;
+            for (size_t k = 0; k < data->size(); ++k)
+                ys << data->sample(k).y();
+            all << ys;
+        }
+        return all;
+    };
+    const QVector<QVector<double>> afterEdit = snapshot();
+    plot->updateAllCurves();
+    QCOMPARE(afterEdit, snapshot());
+}
+
 #include "tst_bindings.moc"
