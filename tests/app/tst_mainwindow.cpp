@@ -1,4 +1,5 @@
 #include "AppModel.h"
+#include "AppStyle.h"
 #include "ColorSwatch.h"
 #include "CurveBanks.h"
 #include "DaisyChainWidget.h"
@@ -19,7 +20,9 @@
 #include <QHeaderView>
 #include <QImageReader>
 #include <QMessageBox>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolBox>
@@ -66,6 +69,8 @@ private slots:
     void tablesHeaders();
     void tabsAndToolBoxPages();
     void curveVisibilityBoxes();
+    void curvePanelsFitWithoutScrolling();
+    void muteButtonsLightWhenChecked();
     void builtInImages_data();
     void builtInImages();
 
@@ -97,6 +102,7 @@ private:
 void TestMainWindow::initTestCase()
 {
     QLocale::setDefault(QLocale::c());
+    AppStyle::apply(*qApp);
     m_window = std::make_unique<MainWindow>(false);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -661,6 +667,41 @@ void TestMainWindow::curveVisibilityBoxes()
         QVERIFY(style.contains(
             QLatin1String("QCheckBox::indicator:unchecked { image: url(:/qrc_resources/EyeClosed.png); }")));
     }
+}
+
+// Each curve panel shows all its rows without its scroll bar (the plot
+// control page above them is taller than its room and scrolls).
+void TestMainWindow::curvePanelsFitWithoutScrolling()
+{
+    auto *toolBox = m_window->findChild<QToolBox *>(QStringLiteral("toolBox"));
+    QVERIFY(toolBox);
+    const int shown = toolBox->currentIndex();
+    for (int i = 1; i < toolBox->count(); ++i) {
+        toolBox->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        for (auto *area : toolBox->findChildren<QScrollArea *>()) {
+            if (area->isVisible())
+                QVERIFY2(!area->verticalScrollBar()->isVisible(), qPrintable(toolBox->itemText(i)));
+        }
+    }
+    toolBox->setCurrentIndex(shown);
+}
+
+// The mute buttons are drawn by the program's style: red when checked.
+void TestMainWindow::muteButtonsLightWhenChecked()
+{
+    auto *button = m_window->findChild<QPushButton *>(QStringLiteral("muteRightButton"));
+    QVERIFY(button);
+    QVERIFY(!button->isChecked());
+    auto middleLeft = [button] { return button->grab().toImage().pixelColor(4, button->height() / 2); };
+    const QColor off = middleLeft();
+    QSignalBlocker quiet(button);
+    button->setChecked(true);
+    const QColor on = middleLeft();
+    button->setChecked(false);
+    QVERIFY2(off.red() < off.blue() + 40, qPrintable(off.name()));
+    QVERIFY2(on.red() > on.green() + 80 && on.red() > on.blue() + 80, qPrintable(on.name()));
+    QCOMPARE(middleLeft(), off);
 }
 
 void TestMainWindow::builtInImages_data()
