@@ -24,8 +24,8 @@ void ConnectionDialog::pullButtonClicked()
     accept();
 }
 
-void ConnectionDialog::closeEvent(QCloseEvent *event)
+void ConnectionDialog::reject()
 {
     emit closed();
-    event->accept();
+    QDialog::reject();
 }

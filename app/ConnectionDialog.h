@@ -4,18 +4,15 @@
 
 #include <memory>
 
-class QCloseEvent;
-
 namespace Ui {
 class ConnectionDialog;
 }
 
 // The choice offered once an amplifier is connected: push the design shown
 // into the amplifier, or pull the amplifier's design into the tool. A button
-// announces the choice and then accepts the dialog; closing the dialog with
-// the window's close button announces closed(), which ends the connection.
-// Dismissing it otherwise (Escape) makes no choice and leaves the connection
-// open.
+// announces the choice and then accepts the dialog. Closing the dialog
+// without a choice (its window's close button, or Escape) announces closed(),
+// which ends the connection attempt, so that connecting works again.
 class ConnectionDialog : public QDialog
 {
     Q_OBJECT
@@ -32,9 +29,9 @@ signals:
 public slots:
     void pushButtonClicked();
     void pullButtonClicked();
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
+    // Every way of closing without a choice ends here (the close button
+    // through the dialog's close event).
+    void reject() override;
 
 private:
     std::unique_ptr<Ui::ConnectionDialog> m_ui;

@@ -6,7 +6,6 @@
 const char *const ConnectionIndicator::NotConnectedStyle = "QPushButton {background-color:#b83723;}";
 const char *const ConnectionIndicator::IdentifiedStyle = "QPushButton {background-color:#b83723; color: #b83723;}";
 const char *const ConnectionIndicator::ConnectedStyle = "QPushButton {background-color:green; color: white;}";
-const char *const ConnectionIndicator::ReadFailedStyle = "QPushButton {background-color:red; color: #b83723;}";
 const char *const ConnectionIndicator::NotConnectedTip = "Not Connected.";
 const char *const ConnectionIndicator::ConnectedTip = "Connected!";
 
@@ -30,10 +29,6 @@ void ConnectionIndicator::setLook(Look look, const QString &modelLabel)
     case Look::Connected:
         m_button->setStyleSheet(QLatin1String(ConnectedStyle));
         m_button->setToolTip(QLatin1String(ConnectedTip));
-        break;
-    case Look::ReadFailed:
-        m_button->setStyleSheet(QLatin1String(ReadFailedStyle));
-        m_button->setToolTip(QLatin1String(NotConnectedTip));
         break;
     }
 }

@@ -13,18 +13,16 @@ class QPushButton;
 class ConnectionIndicator
 {
 public:
-    // The four looks of the indicator button.
+    // The three looks of the indicator button.
     enum class Look {
-        NotConnected, // start-up, after a disconnect or a lost connection
+        NotConnected, // start-up, after a disconnect, a lost connection or a failed connect
         Identified,   // amplifier found and recognised, connection being set up
         Connected,    // design read from the amplifier and applied
-        ReadFailed,   // reading from the amplifier failed
     };
 
     static const char *const NotConnectedStyle;
     static const char *const IdentifiedStyle;
     static const char *const ConnectedStyle;
-    static const char *const ReadFailedStyle;
     static const char *const NotConnectedTip;
     static const char *const ConnectedTip;
 

@@ -329,7 +329,13 @@ QString MainWindow::chooseFile(FileDialogKind kind)
         return m_fileChooser(kind);
     if (kind == FileDialogKind::Open)
         return QFileDialog::getOpenFileName(this, QStringLiteral("Select File..."), QString(), QStringLiteral("*.pf3"));
-    return QFileDialog::getSaveFileName(this, QStringLiteral("Save As..."), QString(), QStringLiteral("*.pf3"));
+    // The dialog adds ".pf3" to a name typed without a suffix before it asks
+    // about replacing a file, so the question names the file really written.
+    QFileDialog dialog(this, QStringLiteral("Save As..."), QString(), QStringLiteral("*.pf3"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("pf3"));
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().constFirst()
+                                                                                   : QString();
 }
 
 // --- connection -------------------------------------------------------------------
@@ -341,8 +347,10 @@ void MainWindow::showConnectionState(bool connected)
         m_indicator->setActionsConnected(true);
         return;
     }
+    // A connect that failed ends in the disconnected state: no model shown.
     m_session->disconnect();
-    m_indicator->setLook(ConnectionIndicator::Look::ReadFailed);
+    m_indicator->setLook(ConnectionIndicator::Look::NotConnected);
+    m_indicator->clearText();
     m_indicator->setActionsConnected(false);
 }
 
@@ -587,7 +595,7 @@ void MainWindow::saveConfigurationToDisk()
 {
     if (!design())
         return;
-    showMessages(m_session->saveToDisk(chooseFile(FileDialogKind::Save)).messages);
+    showMessages(m_session->saveToDisk(DesignFile::withDefaultSuffix(chooseFile(FileDialogKind::Save))).messages);
 }
 
 void MainWindow::saveToAmplifier()

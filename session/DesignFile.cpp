@@ -2,6 +2,7 @@
 
 #include "ElemModel.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
@@ -42,4 +43,13 @@ DesignFile::Result DesignFile::save(ElemModel *design, const QString &path)
 
     design->commitAll();
     return Result();
+}
+
+QString DesignFile::withDefaultSuffix(const QString &path)
+{
+    const QFileInfo info(path);
+    // A folder stays a folder, so that the save says it cannot write there.
+    if (path.isEmpty() || !info.suffix().isEmpty() || path.endsWith(QLatin1Char('/')) || info.isDir())
+        return path;
+    return path + QStringLiteral(".pf3");
 }

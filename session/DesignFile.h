@@ -26,4 +26,9 @@ public:
     // path, no extension added. On success every live value of the design
     // becomes its saved value; on failure the design is unchanged.
     static Result save(ElemModel *design, const QString &path);
+
+    // The name a save dialog's answer stands for: "name" without any suffix
+    // gets ".pf3", so that the load dialog lists the file; a name with a
+    // suffix, a folder, or no name is taken as it is.
+    static QString withDefaultSuffix(const QString &path);
 };

@@ -85,7 +85,7 @@ private slots:
     void noAcknowledgeDuringTheWholeDesignWrite();
 
 private:
-    static void verifyNotConnectedLook(WindowRig &rig, const char *style);
+    static void verifyNotConnectedLook(WindowRig &rig);
     static void verifyActions(WindowRig &rig, bool connected);
 };
 
@@ -94,11 +94,12 @@ void TestConnection::initTestCase()
     QLocale::setDefault(QLocale::c());
 }
 
-void TestConnection::verifyNotConnectedLook(WindowRig &rig, const char *style)
+void TestConnection::verifyNotConnectedLook(WindowRig &rig)
 {
     QPushButton *status = rig.window->statusButton();
-    QCOMPARE(status->styleSheet(), QLatin1String(style));
+    QCOMPARE(status->styleSheet(), QLatin1String(ConnectionIndicator::NotConnectedStyle));
     QCOMPARE(status->toolTip(), QStringLiteral("Not Connected."));
+    QVERIFY2(status->text().isEmpty(), qPrintable(status->text()));
     QVERIFY(!rig.window->isConnected());
 }
 
@@ -242,7 +243,7 @@ void TestConnection::connectRefused()
         QVERIFY(rig.writes().isEmpty());
         return;
     }
-    verifyNotConnectedLook(rig, ConnectionIndicator::NotConnectedStyle);
+    verifyNotConnectedLook(rig);
     QVERIFY(rig.window->statusButton()->text().isEmpty());
     verifyActions(rig, false);
     if (setup == Refusal::TwoBridges)
@@ -302,7 +303,7 @@ void TestConnection::pullOfAnEmptyAmplifierFails()
     const QByteArray before = design->toXmlBytes();
     QVERIFY(!rig.connectAndPull());
     QCOMPARE(rig.texts(), QStringList{Messages::LoadingFromDeviceFailed});
-    verifyNotConnectedLook(rig, ConnectionIndicator::ReadFailedStyle);
+    verifyNotConnectedLook(rig);
     verifyActions(rig, false);
     QCOMPARE(rig.window->design(), design);
     QCOMPARE(design->toXmlBytes(), before);
@@ -311,8 +312,8 @@ void TestConnection::pullOfAnEmptyAmplifierFails()
 void TestConnection::closingTheDialog_data()
 {
     QTest::addColumn<bool>("closeButton");
-    QTest::newRow("window close button ends the connection") << true;
-    QTest::newRow("Escape leaves it open, no choice made") << false;
+    QTest::newRow("window close button") << true;
+    QTest::newRow("Escape") << false;
 }
 
 void TestConnection::closingTheDialog()
@@ -330,19 +331,21 @@ void TestConnection::closingTheDialog()
         QTest::keyClick(dialog, Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
+    // Either way the attempt ends cleanly: nothing written, the bridge
+    // closed, the disconnected states; and connecting works again.
     QVERIFY(rig.window->findChildren<ConnectionDialog *>().isEmpty());
     QVERIFY(rig.messages.isEmpty());
     QVERIFY(rig.writes().isEmpty());
     QCOMPARE(rig.window->design()->toXmlBytes(), before);
-    QCOMPARE(rig.window->isConnected(), !closeButton);
-    QPushButton *status = rig.window->statusButton();
-    if (closeButton) {
-        verifyNotConnectedLook(rig, ConnectionIndicator::NotConnectedStyle);
-        QVERIFY(status->text().isEmpty());
-    } else {
-        QCOMPARE(status->styleSheet(), QLatin1String(ConnectionIndicator::IdentifiedStyle));
-        QCOMPARE(status->text(), QStringLiteral("KX20"));
-    }
+    QVERIFY(!rig.window->isConnected());
+    verifyNotConnectedLook(rig);
+    QVERIFY(rig.window->statusButton()->text().isEmpty());
+    verifyActions(rig, false);
+
+    QVERIFY(rig.connectAndPush());
+    QVERIFY(rig.window->isConnected());
+    QVERIFY(rig.messages.isEmpty());
+    verifyActions(rig, true);
 }
 
 void TestConnection::disconnectAndFirmwareVersion()
@@ -354,7 +357,7 @@ void TestConnection::disconnectAndFirmwareVersion()
     QCOMPARE(rig.texts(), QStringList{QStringLiteral("Firmware Version 'D'           ")});
 
     rig.control<QAction>("disconnectAction")->trigger();
-    verifyNotConnectedLook(rig, ConnectionIndicator::NotConnectedStyle);
+    verifyNotConnectedLook(rig);
     QVERIFY(rig.window->statusButton()->text().isEmpty());
     verifyActions(rig, false);
 
@@ -416,7 +419,7 @@ void TestConnection::supervision()
         QVERIFY(rig.window->isConnected());
         QCOMPARE(rig.window->statusButton()->styleSheet(), QLatin1String(ConnectionIndicator::ConnectedStyle));
     } else {
-        verifyNotConnectedLook(rig, ConnectionIndicator::NotConnectedStyle);
+        verifyNotConnectedLook(rig);
         QVERIFY(rig.window->statusButton()->text().isEmpty());
         verifyActions(rig, false);
     }
@@ -452,7 +455,7 @@ void TestConnection::liveEditAfterTheCableIsPulled()
     QCOMPARE(rig.messages.at(0).kind, Kind::ConnectionLost);
     QCOMPARE(rig.messages.at(0).title, QStringLiteral("ERROR!"));
     QCOMPARE(rig.messages.at(0).text, QStringLiteral("Connection lost! Please check cables and try again."));
-    verifyNotConnectedLook(rig, ConnectionIndicator::NotConnectedStyle);
+    verifyNotConnectedLook(rig);
     QVERIFY(rig.window->statusButton()->text().isEmpty());
     verifyActions(rig, false);
     // The design keeps the edit.
@@ -502,7 +505,7 @@ void TestConnection::lossInTheMiddleOfASave()
         QVERIFY2(writeMessages.contains(text), qPrintable(text));
     // The last write always fails once the amplifier is gone.
     QCOMPARE(rig.texts().last(), QString(Messages::WriteCompressedXmlFailed));
-    verifyNotConnectedLook(rig, ConnectionIndicator::ReadFailedStyle);
+    verifyNotConnectedLook(rig);
     verifyActions(rig, false);
     QCOMPARE(rig.window->design(), design);
     QCOMPARE(design->toXmlBytes(), before);
@@ -565,7 +568,7 @@ void TestConnection::noAcknowledgeDuringTheWholeDesignWrite()
     QCOMPARE(rig.bridge->transcript().size(), failing);
     QVERIFY(!rig.bridge->transcript().last().completed);
     // The connection is over, and is not shown as established.
-    verifyNotConnectedLook(rig, ConnectionIndicator::NotConnectedStyle);
+    verifyNotConnectedLook(rig);
     verifyActions(rig, false);
     // The load itself completed.
     QCOMPARE(rig.window->design()->system()->model(), QStringLiteral("KX20"));

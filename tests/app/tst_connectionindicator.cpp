@@ -62,10 +62,6 @@ void TestConnectionIndicator::looks_data()
                                << "QPushButton {background-color:green; color: white;}"
                                << "Connected!"
                                << "KX30";
-    QTest::newRow("read failed") << int(ConnectionIndicator::Look::ReadFailed)
-                                 << "QPushButton {background-color:red; color: #b83723;}"
-                                 << "Not Connected."
-                                 << "KX30";
 }
 
 void TestConnectionIndicator::looks()

@@ -372,8 +372,10 @@ void TestMainWindow::connectionStatePresentation()
     QVERIFY(!connectAction->isEnabled());
     QVERIFY(firmwareAction->isEnabled());
 
+    // A connect that failed looks exactly as not connected: no model shown.
     window.showConnectionState(false);
-    QCOMPARE(status->styleSheet(), QStringLiteral("QPushButton {background-color:red; color: #b83723;}"));
+    QCOMPARE(status->styleSheet(), QStringLiteral("QPushButton {background-color:#b83723;}"));
+    QVERIFY(status->text().isEmpty());
     QCOMPARE(status->toolTip(), QStringLiteral("Not Connected."));
     QVERIFY(connectAction->isEnabled());
     QVERIFY(!firmwareAction->isEnabled());

@@ -105,6 +105,8 @@ private slots:
 
     void saveLoadAndRevert();
     void factoryResetReplacesTheSavedValues();
+    void saveToDiskSuffix_data();
+    void saveToDiskSuffix();
     void saveToDiskFailures_data();
     void saveToDiskFailures();
     void saveToAmplifierCommitsTheDesign();
@@ -463,7 +465,10 @@ void TestWorkflows::saveLoadAndRevert()
     rig.nextPath = QDir(m_dir.path()).filePath(QStringLiteral("saved"));
     rig.control<QAction>("saveToDiskAction")->trigger();
     QVERIFY(rig.messages.isEmpty());
-    // No extension is added, and the file holds the design as written.
+    // The name typed without a suffix gets ".pf3", so that the load dialog
+    // lists it; the file holds the design as written.
+    QVERIFY(!QFile::exists(rig.nextPath));
+    rig.nextPath += QStringLiteral(".pf3");
     QVERIFY(QFile::exists(rig.nextPath));
     QCOMPARE(fileBytes(rig.nextPath), rig.window->design()->toXmlBytes());
 
@@ -501,6 +506,39 @@ void TestWorkflows::factoryResetReplacesTheSavedValues()
 
 enum class SaveTrouble { NoName, Directory, MissingFolder, WriteInterrupted };
 Q_DECLARE_METATYPE(SaveTrouble)
+
+void TestWorkflows::saveToDiskSuffix_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("no suffix") << "house"
+                               << "house.pf3";
+    QTest::newRow("the suffix") << "house.pf3"
+                                << "house.pf3";
+    QTest::newRow("another suffix") << "house.xml"
+                                    << "house.xml";
+    QTest::newRow("dotted name") << "house.v2"
+                                 << "house.v2";
+    QTest::newRow("dot folder, no suffix") << "a.b/house"
+                                           << "a.b/house.pf3";
+}
+
+void TestWorkflows::saveToDiskSuffix()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("a.b")));
+    WindowRig rig;
+    rig.nextPath = QDir(dir.path()).filePath(typed);
+    rig.control<QAction>("saveToDiskAction")->trigger();
+    QVERIFY2(rig.messages.isEmpty(), qPrintable(rig.texts().join('\n')));
+    QStringList files;
+    QDirIterator it(dir.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(dir.path()).relativeFilePath(it.next());
+    QCOMPARE(files, QStringList{written});
+}
 
 void TestWorkflows::saveToDiskFailures_data()
 {
