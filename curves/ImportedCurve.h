@@ -9,7 +9,8 @@ constexpr int IMPORT_GRID_POINTS = 2000;
 // points that the imported data covers, in fixed arrays, with a level offset
 // in dB that is already included in the stored levels.
 //
-// A new curve is a flat 0 dB line over the whole grid.
+// A new curve holds no points: a curve that was never imported draws nothing
+// (a flat 0 dB line would look like a real measurement).
 class ImportedCurve
 {
 public:
@@ -46,5 +47,5 @@ private:
     double m_freqs[IMPORT_GRID_POINTS];
     double m_levels[IMPORT_GRID_POINTS];
     double m_offset = 0.0;
-    int m_count = IMPORT_GRID_POINTS;
+    int m_count = 0;
 };

@@ -4,7 +4,7 @@
 #include "PlotDataSource.h"
 
 // An imported target curve on the import grid, with a level offset. Starts
-// as a flat 0 dB line over 10 Hz..20 kHz, enabled.
+// without points (nothing to draw), enabled.
 class TargetPlotDataSource : public PlotDataSource
 {
     Q_OBJECT

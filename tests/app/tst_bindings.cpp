@@ -698,9 +698,10 @@ void TestBindings::curveImports()
         QVERIFY(std::fabs(sweep->measuredLevels()[0] - (sweepLoaded ? expectedLevel : 0.0)) < 1e-9);
     }
     if (kind == 2) {
-        // The difference curve now compares the measurement with the (flat) target.
+        // No target was imported: the difference curve has nothing to compare.
         DiffPlotDataSource *diff = curves->diffCurve(PlotCurves::Channel(curve));
-        QVERIFY(diff->count() > 0);
+        diff->levels();
+        QCOMPARE(diff->count(), 0);
     }
     // The plot scaled itself and the range boxes show its limits.
     PlotWidget *plot = rig.window->plot();

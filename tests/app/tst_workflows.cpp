@@ -694,11 +694,11 @@ void TestWorkflows::curveRetention()
     QCOMPARE(w->plot()->sourceCurveCount(), 15);
 
     QCOMPARE(!target.isNull() && curves->targetCurve(PlotCurves::Sub) == target, targetKept);
-    QCOMPARE(curves->targetCurve(PlotCurves::Sub)->count(), targetKept ? targetPoints : IMPORT_GRID_POINTS);
+    QCOMPARE(curves->targetCurve(PlotCurves::Sub)->count(), targetKept ? targetPoints : 0);
     QCOMPARE(curves->targetCurve(PlotCurves::Sub)->isEnabled(), targetKept);
     QCOMPARE(rig.control<QCheckBox>("subTgtCurveEnable")->isChecked(), targetKept);
     QCOMPARE(!sweep.isNull() && curves->sweepCurve(PlotCurves::Left) == sweep, measuredKept);
-    QCOMPARE(curves->sweepCurve(PlotCurves::Left)->count(), measuredKept ? sweepPoints : IMPORT_GRID_POINTS);
+    QCOMPARE(curves->sweepCurve(PlotCurves::Left)->count(), measuredKept ? sweepPoints : 0);
     QCOMPARE(rig.control<QCheckBox>("leftSweepCurveEnable")->isChecked(), measuredKept);
     // The difference curves pair the curves there are now.
     QVERIFY(curves->diffCurve(PlotCurves::Left));

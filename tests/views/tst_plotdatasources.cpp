@@ -111,7 +111,7 @@ private slots:
     void init() { QLocale::setDefault(QLocale::c()); }
 
     void importGrid();
-    void freshTargetIsFlat();
+    void freshCurvesHoldNoPoints();
     void loadKeepsGridPointLevels();
     void loadInterpolatesInLogFrequency();
     void descendingLoadsLikeAscending();
@@ -145,20 +145,38 @@ void TestPlotDataSources::importGrid()
             < 1e-12);
 }
 
-void TestPlotDataSources::freshTargetIsFlat()
+// A curve never imported holds no points, so ticking its box draws nothing
+// rather than a flat line that looks like a measurement; its difference
+// curve is empty too.
+void TestPlotDataSources::freshCurvesHoldNoPoints()
 {
     TargetPlotDataSource target;
-    QCOMPARE(target.pointCount(), double(IMPORT_GRID_POINTS));
+    QCOMPARE(target.pointCount(), 0.0);
     QVERIFY(target.isEnabled());
     QVERIFY(!target.color().isValid());
     QCOMPARE(target.offset(), 0.0);
-    for (int k = 0; k < IMPORT_GRID_POINTS; ++k) {
-        QCOMPARE(target.frequencies()[k], ImportedCurve::gridFrequency(k));
-        QCOMPARE(target.levels()[k], 0.0);
-    }
     SweepPlotDataSource sweep;
-    QCOMPARE(sweep.pointCount(), double(IMPORT_GRID_POINTS));
-    QCOMPARE(sweep.levels()[1234], 0.0);
+    QCOMPARE(sweep.pointCount(), 0.0);
+    sweep.levels();
+    DiffPlotDataSource diff;
+    diff.setTarget(&target);
+    diff.setSweep(&sweep);
+    diff.levels();
+    QCOMPARE(diff.pointCount(), 0.0);
+
+    PlotWidget plot;
+    plot.addDataSource(&target);
+    plot.addDataSource(&sweep);
+    plot.addDataSource(&diff);
+    plot.updateAllCurves();
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(int(plot.sourceCurve(i)->dataSize()), 0);
+
+    // An import gives the curve its points.
+    const QVector<double> f{20.0, 200.0};
+    const QVector<double> l{1.0, 2.0};
+    target.loadCurve(f.constData(), l.constData(), 2);
+    QVERIFY(target.pointCount() > 0);
 }
 
 void TestPlotDataSources::loadKeepsGridPointLevels()
@@ -296,9 +314,11 @@ void TestPlotDataSources::emptyCurveOnThePlot()
     plot.addDataSource(&target);
     plot.addDataSource(&sweep);
     plot.addDataSource(&diff);
+    const QVector<double> wholeF{10.0, 20000.0}, flat{0.0, 0.0};
+    sweep.loadCurve(wholeF.constData(), flat.constData(), 2);
     diff.setTarget(&target);
     diff.setSweep(&sweep);
-    QCOMPARE(diff.count(), IMPORT_GRID_POINTS - 1);
+    QCOMPARE(diff.count(), 0);
 
     const QVector<double> f{1.0, 2.0};
     const QVector<double> l{0.0, 0.0};
@@ -550,14 +570,15 @@ void TestPlotDataSources::differenceRange()
     d = diff.levels();
     QVERIFY(std::abs(d[0] - (85.0 - 1.0 - 5.0 + 10.0 * std::log10(diff.frequencies()[0] / 20.0))) < 1e-9);
 
-    // Fresh partners: the whole grid less its last point.
+    // Fresh partners hold no points, and neither does their difference.
     TargetPlotDataSource t2;
     SweepPlotDataSource s2;
-    DiffPlotDataSource full;
-    full.setSweep(&s2);
-    full.setTarget(&t2);
-    QCOMPARE(full.count(), IMPORT_GRID_POINTS - 1);
-    QCOMPARE(full.levels()[100], 0.0);
+    DiffPlotDataSource none;
+    none.setSweep(&s2);
+    none.setTarget(&t2);
+    QCOMPARE(none.count(), 0);
+    none.levels();
+    QCOMPARE(none.count(), 0);
 }
 
 void TestPlotDataSources::differenceNeedsBothPartners()
@@ -585,8 +606,13 @@ void TestPlotDataSources::differenceNeedsBothPartners()
 
 void TestPlotDataSources::differenceFollowsAReload()
 {
+    // Both partners over the whole grid: the difference covers it less its
+    // last point.
+    const QVector<double> wholeF{10.0, 20000.0}, flat{0.0, 0.0};
     TargetPlotDataSource target;
     SweepPlotDataSource sweep;
+    target.loadCurve(wholeF.constData(), flat.constData(), 2);
+    sweep.loadCurve(wholeF.constData(), flat.constData(), 2);
     DiffPlotDataSource diff;
     diff.setTarget(&target);
     diff.setSweep(&sweep);
