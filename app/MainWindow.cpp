@@ -10,6 +10,7 @@
 #include "DesignFile.h"
 #include "DesignLoader.h"
 #include "EQTableDelegate.h"
+#include "EditHistory.h"
 #include "ElemCrossover.h"
 #include "ElemFilterBank.h"
 #include "ElemGroup.h"
@@ -22,6 +23,7 @@
 #include "MuxWidget.h"
 #include "PlotCurves.h"
 #include "PlotWidget.h"
+#include "RecoveryFile.h"
 #include "TamsuVersion.h"
 #include "UiResources.h"
 
@@ -33,7 +35,9 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSizePolicy>
+#include <QStyle>
 #include <QTimer>
+#include <QUndoStack>
 
 #include <cmath>
 #include <utility>
@@ -95,6 +99,8 @@ MainWindow::~MainWindow()
     // Curves, bindings, tables and limiter dialogs point into the design:
     // release them before the design goes (the window's children outlive
     // its members).
+    // Edits of the last second reach the recovery file before the design goes.
+    m_recovery->flush();
     delete m_curves;
     m_curves = nullptr;
     m_bindings->clear();
@@ -134,6 +140,7 @@ void MainWindow::createActions()
     connect(f->importCurveAction, &QAction::triggered, this, &MainWindow::importCurve);
     connect(f->firmwareAction, &QAction::triggered, this, &MainWindow::showFirmwareVersion);
     connect(f->aboutAction, &QAction::triggered, this, &MainWindow::aboutQt);
+    connect(f->recoverAction, &QAction::triggered, this, &MainWindow::recoverUnsavedDesign);
 
     m_indicator = std::make_unique<ConnectionIndicator>(
         m_statusButton, f->connectAction,
@@ -150,6 +157,29 @@ void MainWindow::createToolBar()
     statusAction->setVisible(true);
 }
 
+void MainWindow::createEditHistory()
+{
+    Ui::MainWindow *f = m_ui.get();
+    m_history = new EditHistory(m_appModel, this);
+    QUndoStack *stack = m_history->stack();
+    connect(f->undoAction, &QAction::triggered, stack, &QUndoStack::undo);
+    connect(f->redoAction, &QAction::triggered, stack, &QUndoStack::redo);
+    connect(stack, &QUndoStack::canUndoChanged, f->undoAction, &QAction::setEnabled);
+    connect(stack, &QUndoStack::canRedoChanged, f->redoAction, &QAction::setEnabled);
+    f->redoAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    // The desktop's icons where it has them, the style's arrows otherwise.
+    if (f->undoAction->icon().isNull())
+        f->undoAction->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+    if (f->redoAction->icon().isNull())
+        f->redoAction->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
+
+    // Whether the last run left unsaved edits is known before the start-up
+    // load, which leaves nothing unsaved.
+    m_recovery = new RecoveryFile(
+        RecoveryFile::defaultPath(), [this] { return design() ? design()->toXmlBytes() : QByteArray(); }, this);
+    f->recoverAction->setEnabled(m_recovery->holdsUnsavedDesign());
+}
+
 void MainWindow::assembleForm()
 {
     m_daisyChainWidget = m_ui->daisyChainWidget;
@@ -160,6 +190,7 @@ void MainWindow::assembleForm()
     // most sessions never open it, and its form is not needed to show the window.
 
     m_appModel = new AppModel(this);
+    createEditHistory();
 
     m_bindings = new ControlBindings(m_ui.get(), m_limiterBypassWidget, m_daisyChainWidget, this);
 
@@ -383,7 +414,11 @@ void MainWindow::connectToDevice()
 
 void MainWindow::saveConfigurationToDevice()
 {
-    presentAmplifierLoad(m_session->saveToAmplifier());
+    // The design read back after the save is the design edited: its history stays.
+    DesignSession::Result r = m_session->saveToAmplifier();
+    if (r.ok)
+        m_recovery->markClean();
+    presentAmplifierLoad(std::move(r), History::Keep);
 }
 
 void MainWindow::superviseConnection()
@@ -464,9 +499,13 @@ void MainWindow::applyConfiguration(const QByteArray &text)
     presentLoad(m_session->applyDesignText(text));
 }
 
-void MainWindow::presentLoad(DesignSession::Result r)
+void MainWindow::presentLoad(DesignSession::Result r, History history)
 {
     if (r.designReplaced) {
+        if (history != History::Keep)
+            m_history->clear();
+        if (history == History::Fresh)
+            m_recovery->markClean();
         // The tables, curves and controls move to the new design while the
         // previous one is still alive in r (a message box shown on the way
         // runs an event loop that repaints them).
@@ -478,11 +517,11 @@ void MainWindow::presentLoad(DesignSession::Result r)
         showCommError();
 }
 
-void MainWindow::presentAmplifierLoad(DesignSession::Result r)
+void MainWindow::presentAmplifierLoad(DesignSession::Result r, History history)
 {
     const bool ok = r.ok;
     const bool linkClosed = r.linkClosed;
-    presentLoad(std::move(r));
+    presentLoad(std::move(r), history);
     if (ok) {
         // A connection lost while the design was written back to the DSP
         // stays lost: only a live connection is shown as connected.
@@ -595,7 +634,11 @@ void MainWindow::saveConfigurationToDisk()
 {
     if (!design())
         return;
-    showMessages(m_session->saveToDisk(DesignFile::withDefaultSuffix(chooseFile(FileDialogKind::Save))).messages);
+    const DesignSession::Result r = m_session->saveToDisk(
+        DesignFile::withDefaultSuffix(chooseFile(FileDialogKind::Save)));
+    if (r.ok)
+        m_recovery->markClean();
+    showMessages(r.messages);
 }
 
 void MainWindow::saveToAmplifier()
@@ -625,6 +668,15 @@ void MainWindow::revertToLastSaved()
 void MainWindow::revertToFactorySettings()
 {
     presentLoad(m_session->revertToFactory());
+}
+
+void MainWindow::recoverUnsavedDesign()
+{
+    m_curveRetention = PlotCurves::RebuildAllCurves;
+    DesignSession::Result r = m_session->loadFile(m_recovery->path());
+    const bool recovered = r.designReplaced;
+    presentLoad(std::move(r), History::Recovered);
+    m_ui->recoverAction->setEnabled(!recovered);
 }
 
 void MainWindow::newDesign()
@@ -661,6 +713,7 @@ void MainWindow::rightPolarityToggled(bool normal)
 // filters and crossovers change what the plot shows.
 void MainWindow::elemChanged(Elem *elem)
 {
+    m_recovery->noteEdit();
     // Only filters and crossovers change what the plot shows; the option
     // group also changes which box EQ is shown. The session writes the edit
     // into a connected amplifier at once (mixers and multipliers only reach

@@ -16,6 +16,8 @@
 #include <memory>
 
 class AppModel;
+class EditHistory;
+class RecoveryFile;
 class ColorSwatch;
 class ControlBindings;
 class DaisyChainWidget;
@@ -88,6 +90,8 @@ public:
     // The current design; null until the first successful load.
     ElemModel *design() const { return m_session->design(); }
     AppModel *appModel() const { return m_appModel; }
+    EditHistory *history() const { return m_history; }
+    RecoveryFile *recovery() const { return m_recovery; }
     PlotWidget *plot() const { return m_plot; }
     ColorSwatch *swatch(CurveSwatchTable::Curve curve) const { return m_swatches[curve]; }
     QPushButton *statusButton() const { return m_statusButton; }
@@ -140,6 +144,8 @@ public slots:
     void revertToLastSaved();
     void revertToFactorySettings();
     void newDesign();
+    // Loads the design kept in the recovery file as a load from disk would.
+    void recoverUnsavedDesign();
 
     // Edits of the design and of the plot
     void subPolarityToggled(bool normal);
@@ -163,6 +169,8 @@ private:
     void createActions();
     void createToolBar();
     void assembleForm();
+    // The undo history with its actions, and the recovery file.
+    void createEditHistory();
     void createSwatches();
 
     // The controls of the plot's curves, indexed by PlotCurves::Channel.
@@ -185,10 +193,15 @@ private:
     QString chooseFile(FileDialogKind kind);
     // Shows what a design workflow did: a replaced design is shown (showDesign),
     // then the messages, then a lost connection.
-    void presentLoad(DesignSession::Result r);
+    // A design replaced by another starts a fresh edit history; the design
+    // read back after a save to the amplifier is the same design and keeps it.
+    // Fresh also means nothing is unsaved (the recovery file goes);
+    // Recovered starts a fresh history for a design that is still unsaved.
+    enum class History { Fresh, Keep, Recovered };
+    void presentLoad(DesignSession::Result r, History history = History::Fresh);
     // presentLoad for a save to or a load from the amplifier, then the
     // connection state it leaves.
-    void presentAmplifierLoad(DesignSession::Result r);
+    void presentAmplifierLoad(DesignSession::Result r, History history = History::Fresh);
     // Rebinds everything that shows the design to the session's new design:
     // curves (kept as m_curveRetention says), EQ tables, control bindings, plot.
     void showDesign();
@@ -212,7 +225,9 @@ private:
     // The current design and the amplifier link. Views and curves point into
     // the design, so the destructor detaches them before it goes.
     std::unique_ptr<DesignSession> m_session;
-    AppModel *m_appModel = nullptr; // child of the window
+    AppModel *m_appModel = nullptr;     // child of the window
+    EditHistory *m_history = nullptr;   // child of the window
+    RecoveryFile *m_recovery = nullptr; // child of the window
     MuxWidget *m_limiterBypassWidget = nullptr;
     PlotWidget *m_plot = nullptr; // in the form
 

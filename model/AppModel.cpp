@@ -4,6 +4,8 @@
 #include "ElemModel.h"
 #include "ElemOption.h"
 
+#include <algorithm>
+
 namespace {
 
 // The rows 0..9 of a design's or an option's children are its groups in
@@ -273,13 +275,47 @@ bool AppModel::setData(const QModelIndex &index, const QVariant &value, int role
     if (role != Qt::EditRole)
         return false;
     Elem *e = elemAt(index);
-    if (!e || !e->setFieldData(index.column(), value))
+    if (!e)
+        return false;
+    const QVariantList before = e->liveValues();
+    if (!e->setFieldData(index.column(), value))
         return false;
     const Span changed = e->fieldsChangedBy(index.column());
     if (!changed.isEmpty())
         emit dataChanged(createIndex(index.row(), changed.first, e), createIndex(index.row(), changed.last, e));
+    emit fieldEdited(e, index.column(), before);
     emit elemChanged(e);
     return true;
+}
+
+void AppModel::restoreLive(Elem *elem, const QVariantList &values)
+{
+    const QModelIndex first = indexOfElem(elem);
+    if (!first.isValid())
+        return;
+    elem->restoreLive(values);
+    const int lastColumn = std::max(0, elem->fieldCount() - 1);
+    emit dataChanged(first, first.siblingAtColumn(lastColumn));
+    emit elemChanged(elem);
+}
+
+QVector<int> AppModel::pathOf(const Elem *elem) const
+{
+    QVector<int> path;
+    for (QModelIndex i = indexOfElem(elem); i.isValid(); i = i.parent())
+        path.prepend(i.row());
+    return path;
+}
+
+Elem *AppModel::elemAtPath(const QVector<int> &path) const
+{
+    QModelIndex i;
+    for (int row : path) {
+        i = index(row, 0, i);
+        if (!i.isValid())
+            return nullptr;
+    }
+    return path.isEmpty() ? nullptr : elemAt(i);
 }
 
 QVariant AppModel::headerData(int section, Qt::Orientation orientation, int role) const

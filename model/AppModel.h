@@ -85,12 +85,29 @@ public:
     // for the cells it reports changed (Elem::fieldsChangedBy), then
     // elemChanged.
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+
+    // Puts live values taken with Elem::liveValues() back into an element of
+    // the current design (undo and redo), announced like an edit: dataChanged
+    // for the element's whole row, then elemChanged. Not an edit itself: no
+    // fieldEdited.
+    void restoreLive(Elem *elem, const QVariantList &values);
+
+    // The path of rows from the design down to an element, which names the
+    // same element in a design read again from the same text; empty when
+    // the element is not in the tree.
+    QVector<int> pathOf(const Elem *elem) const;
+    // The element at a path in the current design, or null.
+    Elem *elemAtPath(const QVector<int> &path) const;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 signals:
     // Once for every accepted write, with the element written (a filter
     // stage, not its bank).
     void elemChanged(Elem *elem);
+    // After an accepted write through setData, before elemChanged: the
+    // column written and the element's live values before it (the edit
+    // history records the step).
+    void fieldEdited(Elem *elem, int column, const QVariantList &before);
 
 private:
     // Row of an element among its parent's children, or -1 when the parent

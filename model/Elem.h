@@ -112,6 +112,13 @@ public:
     // The element's text in the project document.
     virtual QString toXml() const { return QString(); }
 
+    // Every live parameter value, exactly (the edit history keeps them to
+    // undo an edit); empty for the kinds without parameters.
+    virtual QVariantList liveValues() const { return {}; }
+    // Writes values taken with liveValues() back into the live slots, with
+    // the recomputation of a live write; a list of another length is ignored.
+    virtual void restoreLive(const QVariantList &) {}
+
 private:
     Elem *m_parent;
 };

@@ -27,6 +27,16 @@ public:
     void setFreq(int slot, int32_t v);
     void setAlignment(int slot, int32_t v);
 
+    QVariantList liveValues() const override { return {isHPF(), freq(), alignment()}; }
+    void restoreLive(const QVariantList &values) override
+    {
+        if (values.size() != 3)
+            return;
+        setIsHPF(LiveSlot, values[0].toBool());
+        setFreq(LiveSlot, values[1].toInt());
+        setAlignment(LiveSlot, values[2].toInt());
+    }
+
     // Null until the sections are first built.
     ElemFilterBank *sections() const { return m_sections.get(); }
     // Regenerates the four sections from the live frequency, alignment and

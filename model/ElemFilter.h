@@ -36,6 +36,17 @@ public:
     void setLevel(int slot, double v);
     void setQ(int slot, double v);
 
+    QVariantList liveValues() const override { return {type(), freq(), level(), q()}; }
+    void restoreLive(const QVariantList &values) override
+    {
+        if (values.size() != 4)
+            return;
+        setType(LiveSlot, values[0].toInt());
+        setFreq(LiveSlot, values[1].toDouble());
+        setLevel(LiveSlot, values[2].toDouble());
+        setQ(LiveSlot, values[3].toDouble());
+    }
+
     // Null until buildBiquad.
     const Biquad *biquad() const { return m_biquad.get(); }
     // Creates the Biquad from the live parameters at 48000 Hz.

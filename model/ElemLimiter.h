@@ -30,6 +30,22 @@ public:
     void setDecayTime(int slot, double v) { m_decayTime.set(slot, v); }
     void setEstTime(int slot, double v) { m_estTime.set(slot, v); }
 
+    QVariantList liveValues() const override
+    {
+        return {enable(), threshold(), ratio(), attackTime(), decayTime(), estTime()};
+    }
+    void restoreLive(const QVariantList &values) override
+    {
+        if (values.size() != 6)
+            return;
+        setEnable(LiveSlot, values[0].toBool());
+        setThreshold(LiveSlot, values[1].toDouble());
+        setRatio(LiveSlot, values[2].toDouble());
+        setAttackTime(LiveSlot, values[3].toDouble());
+        setDecayTime(LiveSlot, values[4].toDouble());
+        setEstTime(LiveSlot, values[5].toDouble());
+    }
+
     // Static curve of the live settings: out = in up to the threshold T,
     // T + (in - T) / ratio above it. Levels in dB.
     void transferCurve(const double *in, double *out, int n) const;

@@ -17,6 +17,15 @@ public:
     void setScalar1(int slot, double v) { m_scalar1.set(slot, v); }
     void setScalar2(int slot, double v) { m_scalar2.set(slot, v); }
 
+    QVariantList liveValues() const override { return {scalar1(), scalar2()}; }
+    void restoreLive(const QVariantList &values) override
+    {
+        if (values.size() != 2)
+            return;
+        setScalar1(LiveSlot, values[0].toDouble());
+        setScalar2(LiveSlot, values[1].toDouble());
+    }
+
     void commitLive() override;
     void restoreFactory() override;
     void restoreSaved() override;

@@ -25,6 +25,13 @@ public:
     int32_t factorySelection() const { return m_selection.factory(); }
     void setSelection(int slot, int32_t v) { m_selection.set(slot, v); }
 
+    QVariantList liveValues() const override { return {selection()}; }
+    void restoreLive(const QVariantList &values) override
+    {
+        if (values.size() == 1)
+            setSelection(LiveSlot, values[0].toInt());
+    }
+
     int optionCount() const { return m_options.size(); }
     ElemOption *optionAt(int i) const { return (i >= 0 && i < m_options.size()) ? m_options.at(i) : nullptr; }
     // Takes ownership.

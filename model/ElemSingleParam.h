@@ -17,6 +17,13 @@ public:
 
     const SlotTriple<T> &valueSlots() const { return m_value; }
 
+    QVariantList liveValues() const override { return {QVariant::fromValue(m_value.live())}; }
+    void restoreLive(const QVariantList &values) override
+    {
+        if (values.size() == 1)
+            storeValue(LiveSlot, values[0].value<T>());
+    }
+
     void writeParameters(QString &out, int slot) const override
     {
         parameterLine(out, parameterTag(), formatValue(m_value.at(slot)));

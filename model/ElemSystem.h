@@ -31,6 +31,20 @@ public:
     void setDaisyChainPos(int slot, uint8_t v) { m_daisyChainPos.set(slot, v); }
     void setDaisyChainLength(int slot, uint8_t v) { m_daisyChainLength.set(slot, v); }
 
+    QVariantList liveValues() const override
+    {
+        return {m_obeyVolumePot.live(), m_autoTimeoutSeconds.live(), m_daisyChainPos.live(), m_daisyChainLength.live()};
+    }
+    void restoreLive(const QVariantList &values) override
+    {
+        if (values.size() != 4)
+            return;
+        setObeyVolumePot(LiveSlot, values[0].toBool());
+        setAutoTimeoutSeconds(LiveSlot, uint16_t(values[1].toUInt()));
+        setDaisyChainPos(LiveSlot, uint8_t(values[2].toUInt()));
+        setDaisyChainLength(LiveSlot, uint8_t(values[3].toUInt()));
+    }
+
     // Stores one setting read from a document; false for any other tag.
     bool readParameter(const QStringRef &tag, const QString &text, int slot);
 

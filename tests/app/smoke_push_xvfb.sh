@@ -2,9 +2,11 @@
 # The whole job through the real program in a real X window under Xvfb, with
 # the simulated amplifier: load a design file, connect, push it into the
 # amplifier, exit, all through the window's own menus and dialogs (mouse and
-# keyboard via xdotool). Then `tamsu-cli pull` on the same amplifier state
+# keyboard via xdotool), make an edit (kept in the recovery file within a
+# second), take it back with Edit > Undo and save to the amplifier (which
+# leaves nothing unsaved). Then `tamsu-cli pull` on the same amplifier state
 # must return the design that was pushed, exactly as `tamsu-cli push` of the
-# same file leaves it.
+# same file leaves it: the undone edit is not in it.
 # Usage: smoke_push_xvfb.sh <path of tamsu-quelmor> <path of tamsu-cli> <window title>
 # Exit status: 0 passed, 1 failed, 77 skipped (no xvfb-run on this machine).
 set -u
@@ -30,6 +32,8 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The recovery file goes to the test's own data folder.
+export XDG_DATA_HOME="$work/data"
 
 # The amplifier: a KX20 with a new (erased) memory.
 export TAMSU_SIMULATE="Tamsu KX20 Subwoofer"
@@ -109,9 +113,9 @@ xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
   wait_gone "^Select File\.\.\.$" || fail "the file dialog stayed open"
   sleep 0.3
 
-  # Connection > Connect To Amplifier (the next menu, first item).
+  # Connection > Connect To Amplifier (the third menu, first item).
   open_file_menu
-  xdotool key Right Return
+  xdotool key Right Right Return
   dialog=$(find_window "^Connect to Amplifier\.\.\.$")
   [ -n "$dialog" ] || fail "no dialog \"Connect to Amplifier...\" after connecting"
   sleep 0.3
@@ -124,6 +128,31 @@ xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
     fail "a message box appeared after the push"
   fi
 
+  # An edit: the stand-by time typed as 45 minutes (2700 s) on the SYSTEM
+  # page; within a second the recovery file holds it.
+  recovery="$XDG_DATA_HOME/tamsu-quelmor/unsaved-design.pf3"
+  xdotool mousemove --window "$window" 365 348 click 1
+  sleep 0.2
+  xdotool key ctrl+a
+  xdotool type --delay 20 "45"
+  xdotool key Tab
+  sleep 1.8
+  [ -f "$recovery" ] || fail "no recovery file after an edit"
+  grep -q ">2700<" "$recovery" || fail "the recovery file does not hold the edit"
+  # Edit > Undo (the second menu, first item), then File > Save To Amplifier
+  # (the fifth item): the design saved is the one pushed, and nothing is
+  # left unsaved.
+  open_file_menu
+  xdotool key Right Down Return
+  sleep 0.3
+  open_file_menu
+  xdotool key Down Down Down Down Down Return
+  sleep 1
+  if [ -n "$(xdotool search --onlyvisible --name "$SMOKE_TITLE_PATTERN" | grep -v "^$window$")" ]; then
+    fail "a message box appeared after the save"
+  fi
+  [ -f "$recovery" ] && fail "the recovery file stayed after the save"
+
   # File > Exit (the last item).
   open_file_menu
   xdotool key Up Return
@@ -135,7 +164,7 @@ xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
   wait "$pid"
   status=$?
   [ "$status" -eq 0 ] || { echo "FAIL: the program ended with status $status"; exit 1; }
-  echo "window: loaded, connected, pushed and exited"
+  echo "window: loaded, connected, pushed, edited, undid, saved and exited"
 ' || exit 1
 
 if ! TAMSU_SIMULATE_STATE="$state" "$cli" pull >"$work/pulled.pf3" 2>"$work/pull.err"; then

@@ -23,6 +23,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolBox>
@@ -102,6 +103,7 @@ private:
 void TestMainWindow::initTestCase()
 {
     QLocale::setDefault(QLocale::c());
+    QStandardPaths::setTestModeEnabled(true);
     AppStyle::apply(*qApp);
     m_window = std::make_unique<MainWindow>(false);
     m_window->show();
@@ -294,16 +296,17 @@ void TestMainWindow::menusInOrder()
 {
     auto *menuBar = child<QMenuBar>(m_window.get(), "menuBar");
     QVERIFY(menuBar);
-    QCOMPARE(actionTexts(menuBar->actions()), (QStringList{"File", "Connection", "Help"}));
+    QCOMPARE(actionTexts(menuBar->actions()), (QStringList{"File", "Edit", "Connection", "Help"}));
 
     const QList<QAction *> menus = menuBar->actions();
     QCOMPARE(actionTexts(menus.at(0)->menu()->actions()),
              (QStringList{"Create New Design", "|", "Load From Disk", "Load From Amplifier", "|", "Save To Disk",
                           "Save To Amplifier", "|", "Import Curve...", "|", "Reload Factory Settings",
-                          "Revert To Last Saved", "|", "Exit"}));
-    QCOMPARE(actionTexts(menus.at(1)->menu()->actions()),
+                          "Revert To Last Saved", "Recover Unsaved Design", "|", "Exit"}));
+    QCOMPARE(actionTexts(menus.at(1)->menu()->actions()), (QStringList{"Undo", "Redo"}));
+    QCOMPARE(actionTexts(menus.at(2)->menu()->actions()),
              (QStringList{"Connect To Amplifier", "Disconnect Amplifier"}));
-    QCOMPARE(actionTexts(menus.at(2)->menu()->actions()), (QStringList{"Show Firmware Version", "About Qt"}));
+    QCOMPARE(actionTexts(menus.at(3)->menu()->actions()), (QStringList{"Show Firmware Version", "About Qt"}));
 }
 
 void TestMainWindow::toolBarInOrder()
@@ -316,10 +319,11 @@ void TestMainWindow::toolBarInOrder()
     QVERIFY(actions.size() >= 2);
     QAction *statusAction = actions.takeLast();
     QAction *spacerAction = actions.takeLast();
-    QCOMPARE(actionTexts(actions),
-             (QStringList{"Create New Design", "Load From Disk", "Save To Disk", "|", "Connect To Amplifier",
-                          "Disconnect Amplifier", "Load From Amplifier", "Save To Amplifier", "|",
-                          "Reload Factory Settings", "Revert To Last Saved", "|", "Import Curve..."}));
+    QCOMPARE(
+        actionTexts(actions),
+        (QStringList{"Create New Design", "Load From Disk", "Save To Disk", "|", "Connect To Amplifier",
+                     "Disconnect Amplifier", "Load From Amplifier", "Save To Amplifier", "|", "Reload Factory Settings",
+                     "Revert To Last Saved", "|", "Import Curve...", "|", "Undo", "Redo"}));
 
     QWidget *spacer = bar->widgetForAction(spacerAction);
     QVERIFY(spacer);
@@ -347,9 +351,11 @@ void TestMainWindow::indicatorAtStart()
     // as both show the same action objects.
     auto *bar = child<QToolBar>(m_window.get(), "mainToolBar");
     for (QAction *action : bar->actions()) {
+        // Undo and Redo wait for an edit.
         const bool deviceAction = action->text() == QLatin1String("Disconnect Amplifier")
             || action->text() == QLatin1String("Load From Amplifier")
-            || action->text() == QLatin1String("Save To Amplifier");
+            || action->text() == QLatin1String("Save To Amplifier") || action->text() == QLatin1String("Undo")
+            || action->text() == QLatin1String("Redo");
         if (action->isSeparator() || action->text().isEmpty())
             continue;
         QVERIFY2(action->isEnabled() != deviceAction, qPrintable(action->text()));

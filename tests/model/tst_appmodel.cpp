@@ -463,10 +463,11 @@ private slots:
 
     // --- setData --------------------------------------------------------------
 
-    // Every write is announced by the one element signal, whatever the kind.
+    // Every write is announced by the one element signal, whatever the kind;
+    // the only other signal gives the edit history the values before a write.
     void oneChangeSignal()
     {
-        const QStringList expected = {"elemChanged(Elem*)"};
+        const QStringList expected = {"elemChanged(Elem*)", "fieldEdited(Elem*,int,QVariantList)"};
         const QMetaObject &mo = AppModel::staticMetaObject;
         QStringList actual;
         for (int i = mo.methodOffset(); i < mo.methodCount(); ++i) {

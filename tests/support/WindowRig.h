@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -38,6 +39,8 @@ public:
                        const QString &serial = QStringLiteral("SIM00001"), bool developerMode = false)
         : bridge(std::make_shared<SimBridge>(product, serial))
     {
+        // The window's recovery file goes to the test's own data folder.
+        QStandardPaths::setTestModeEnabled(true);
         backend = SimHidBackend::install(bridge);
         window = std::make_unique<MainWindow>(developerMode);
         window->setMessageSink([this](MainWindow::MessageKind kind, const QString &title, const QString &text) {
