@@ -352,8 +352,8 @@ struct Fitter::Search {
         const int nc = check.size();
         checkLevels.resize(size_t(nc));
         if (nc > 0)
-            evaluate(shapes, check, check.value.data(), checkLevels.data(),
-                     derivatives ? &checkDerivatives : nullptr, fitter->m_num, fitter->m_den);
+            evaluate(shapes, check, check.value.data(), checkLevels.data(), derivatives ? &checkDerivatives : nullptr,
+                     fitter->m_num, fitter->m_den);
         double worst = -HUGE_VAL;
         for (int j = 0; j < nc; ++j) {
             checkLevels[size_t(j)] -= fitter->m_pb.limit;
@@ -712,17 +712,20 @@ Prepared prepare(const EqFitInput &in)
     if (in.measuredFreqs.size() != in.measuredLevels.size()
         || (!in.eqAtImport.isEmpty() && in.eqAtImport.size() != in.measuredLevels.size())
         || !curveIsReadable(in.measuredFreqs, in.measuredLevels))
-        return refuse(QStringLiteral("ERROR: The measured curve holds a frequency or level that is not a number, out "
-                                     "of range (0-50000 Hz, -500-200 dB) or out of order."));
+        return refuse(
+            QStringLiteral("ERROR: The measured curve holds a frequency or level that is not a number, out "
+                           "of range (0-50000 Hz, -500-200 dB) or out of order."));
     for (double x : in.eqAtImport) {
         if (!std::isfinite(x))
             return refuse(QStringLiteral("ERROR: The EQ recorded with the measured curve is not a number."));
     }
     if (!curveIsReadable(in.targetFreqs, in.targetLevels))
-        return refuse(QStringLiteral("ERROR: The target curve holds a frequency or level that is not a number, out of "
-                                     "range (0-50000 Hz, -500-200 dB) or out of order."));
+        return refuse(
+            QStringLiteral("ERROR: The target curve holds a frequency or level that is not a number, out of "
+                           "range (0-50000 Hz, -500-200 dB) or out of order."));
     if (!in.peqAllowed)
-        return refuse(QStringLiteral("ERROR: The bank's stage types do not include PEQ; Auto EQ sets PEQ stages only."));
+        return refuse(
+            QStringLiteral("ERROR: The bank's stage types do not include PEQ; Auto EQ sets PEQ stages only."));
     if (in.stageCount < 1)
         return refuse(QStringLiteral("ERROR: No stage of the bank is free for Auto EQ."));
     if (!std::isfinite(in.maxBoostDb) || in.maxBoostDb < 0.0)
@@ -744,6 +747,9 @@ Prepared prepare(const EqFitInput &in)
     if ((fromGiven && !(std::isfinite(p.from) && p.from > 0.0)) || (toGiven && !(std::isfinite(p.to) && p.to > 0.0))
         || (fromGiven && toGiven && p.from >= p.to))
         return refuse(QStringLiteral("ERROR: The frequency range is empty."));
+    if (p.from >= p.to)
+        return refuse(QStringLiteral("ERROR: The measured and the target curve have no data in common within %1.")
+                          .arg(rangeText(fromGiven ? p.from : in.defaultFrom, toGiven ? p.to : in.defaultTo)));
 
     // Points of each curve in the range; the fit uses the measured points
     // where the target has data too.
@@ -1045,8 +1051,7 @@ QVector<EqFitStage> search(const EqFitInput &in, const Prepared &p, const EqFitC
                 }
             }
             const std::vector<double> saved = f.params;
-            f.params.erase(f.params.begin() + weakest * VarsPerStage,
-                           f.params.begin() + (weakest + 1) * VarsPerStage);
+            f.params.erase(f.params.begin() + weakest * VarsPerStage, f.params.begin() + (weakest + 1) * VarsPerStage);
             if (f.placeStage(false))
                 f.optimise(all, AllVars, ExchangeEvaluations);
             const double trial = f.stageCount() == int(all.size()) ? f.objective() : HUGE_VAL;
@@ -1070,8 +1075,7 @@ QVector<EqFitStage> search(const EqFitInput &in, const Prepared &p, const EqFitC
     // Stages that come out at 0 dB change nothing: they stay neutral.
     stages.erase(std::remove_if(stages.begin(), stages.end(), [](const EqFitStage &s) { return s.gain == 0.0; }),
                  stages.end());
-    std::sort(stages.begin(), stages.end(),
-              [](const EqFitStage &a, const EqFitStage &b) { return a.freq < b.freq; });
+    std::sort(stages.begin(), stages.end(), [](const EqFitStage &a, const EqFitStage &b) { return a.freq < b.freq; });
     return stages;
 }
 
