@@ -2,6 +2,7 @@
 #include "ui_MainWindow.h"
 
 #include "AppModel.h"
+#include "AutoEqDialog.h"
 #include "ColorSwatch.h"
 #include "ConnectionDialog.h"
 #include "ControlBindings.h"
@@ -174,6 +175,13 @@ void MainWindow::assembleForm()
     connect(m_ui->cbDelayUnits, qOverload<int>(&QComboBox::currentIndexChanged), this, &MainWindow::delayUnitsChanged);
 
     connect(m_ui->subLimiter, &QPushButton::clicked, this, &MainWindow::openLimiterDialog);
+
+    using AutoEqChannel = AutoEqWorkflow::Channel;
+    connect(m_ui->subAutoEqButton, &QPushButton::clicked, this, [this] { openAutoEq(AutoEqChannel::Sub); });
+    connect(m_ui->leftAutoEqButton, &QPushButton::clicked, this, [this] { openAutoEq(AutoEqChannel::Left); });
+    connect(m_ui->rightAutoEqButton, &QPushButton::clicked, this, [this] { openAutoEq(AutoEqChannel::Right); });
+    connect(m_ui->sweepAutoEqButton, &QPushButton::clicked, this, &MainWindow::openAutoEqForImportedCurves);
+    connect(m_ui->autoEqAction, &QAction::triggered, this, &MainWindow::openAutoEqForImportedCurves);
 
     connect(m_ui->plotFMin, qOverload<int>(&QSpinBox::valueChanged), this, &MainWindow::plotFMinChanged);
     connect(m_ui->plotFMax, qOverload<int>(&QSpinBox::valueChanged), this, &MainWindow::plotFMaxChanged);
@@ -712,6 +720,38 @@ void MainWindow::openLimiterDialog()
     dialog->setModal(true);
     connect(m_appModel, &AppModel::elemChanged, dialog, &LimiterDialog::elemChanged);
     dialog->show();
+}
+
+void MainWindow::openAutoEq(AutoEqWorkflow::Channel channel)
+{
+    const QString missing = AutoEqDialog::missingCurveText(*m_curves, channel);
+    if (!missing.isEmpty()) {
+        showMessage(missing);
+        return;
+    }
+    // A new dialog for every opening; nothing of the design changes before Apply.
+    AutoEqDialog dialog(m_session.get(), m_appModel, m_curves, this);
+    dialog.setObjectName(QStringLiteral("autoEqDialog"));
+    dialog.setChannel(channel);
+    connect(&dialog, &AutoEqDialog::applied, this, [this](bool connectionLost) {
+        // The stages went through the session's edit path: the plot shows them, a lost frame ends the connection.
+        refreshPlot();
+        if (connectionLost)
+            showCommError();
+    });
+    dialog.exec();
+}
+
+void MainWindow::openAutoEqForImportedCurves()
+{
+    using AutoEqChannel = AutoEqWorkflow::Channel;
+    for (AutoEqChannel channel : {AutoEqChannel::Sub, AutoEqChannel::Left, AutoEqChannel::Right}) {
+        if (AutoEqDialog::missingCurveText(*m_curves, channel).isEmpty()) {
+            openAutoEq(channel);
+            return;
+        }
+    }
+    openAutoEq(AutoEqChannel::Sub);
 }
 
 void MainWindow::importCurve()

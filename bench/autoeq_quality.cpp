@@ -38,11 +38,12 @@ int main(int argc, char **argv)
             return 1;
         }
         if (json) {
-            std::printf("{\"case\": \"%s\", \"correctable\": %s, \"points\": %d, \"before_db\": %.4f, \"after_db\": "
-                        "%.4f, \"stages\": %d, \"baseline_db\": %.4f, \"max_boost_db\": %.4f, \"cpu_s\": %.4f, "
-                        "\"baseline_cpu_s\": %.4f}\n",
-                        qPrintable(c.name), c.correctable ? "true" : "false", fit.pointCount, fit.rmsBeforeDb,
-                        fit.rmsAfterDb, int(fit.stages.size()), baseline.rmsAfterDb, fit.maxBoostDb, t1 - t0, t2 - t1);
+            std::printf(
+                "{\"case\": \"%s\", \"correctable\": %s, \"points\": %d, \"before_db\": %.4f, \"after_db\": "
+                "%.4f, \"stages\": %d, \"baseline_db\": %.4f, \"max_boost_db\": %.4f, \"cpu_s\": %.4f, "
+                "\"baseline_cpu_s\": %.4f}\n",
+                qPrintable(c.name), c.correctable ? "true" : "false", fit.pointCount, fit.rmsBeforeDb, fit.rmsAfterDb,
+                int(fit.stages.size()), baseline.rmsAfterDb, fit.maxBoostDb, t1 - t0, t2 - t1);
         } else {
             std::printf("%-48s %8d %5.2f dB %5.2f dB %6d %6.2f dB %6.2f dB %4.0f ms\n", qPrintable(c.name),
                         fit.pointCount, fit.rmsBeforeDb, fit.rmsAfterDb, int(fit.stages.size()), baseline.rmsAfterDb,

@@ -17,8 +17,9 @@ constexpr int ExitOk = 0;
 constexpr int ExitFailure = 1;
 constexpr int ExitUsage = 2;
 
-const char *const Usage = "usage: tamsu-cli autoeq DESIGN --bank SUEQ|LUEQ|RUEQ --measured FILE --target FILE "
-                          "[--from HZ] [--to HZ] [--max-boost DB] [--stages N] [--target-level DB] -o OUT.pf3\n";
+const char *const Usage =
+    "usage: tamsu-cli autoeq DESIGN --bank SUEQ|LUEQ|RUEQ --measured FILE --target FILE "
+    "[--from HZ] [--to HZ] [--max-boost DB] [--stages N] [--target-level DB] -o OUT.pf3\n";
 
 struct Options {
     QString design;
@@ -42,11 +43,10 @@ bool parseOptions(const QStringList &args, Options *o)
     std::map<QString, QString> values;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args.at(i);
-        static const QStringList named = {QStringLiteral("--bank"),     QStringLiteral("--measured"),
-                                          QStringLiteral("--target"),   QStringLiteral("--from"),
-                                          QStringLiteral("--to"),       QStringLiteral("--max-boost"),
-                                          QStringLiteral("--stages"),   QStringLiteral("--target-level"),
-                                          QStringLiteral("-o")};
+        static const QStringList named = {
+            QStringLiteral("--bank"),   QStringLiteral("--measured"),     QStringLiteral("--target"),
+            QStringLiteral("--from"),   QStringLiteral("--to"),           QStringLiteral("--max-boost"),
+            QStringLiteral("--stages"), QStringLiteral("--target-level"), QStringLiteral("-o")};
         if (named.contains(a)) {
             // Each once, each with its value.
             if (i + 1 >= args.size() || values.count(a))
@@ -110,8 +110,9 @@ bool readCurve(const QString &path, const char *what, AutoEqWorkflow::Curve *cur
     const bool opened = file.open(QIODevice::ReadOnly);
     const CurveFileParser::ReadResult result = opened ? parser.read(file) : CurveFileParser::ReadResult::ReadError;
     if (result != CurveFileParser::ReadResult::Accepted) {
-        const QString reason = result == CurveFileParser::ReadResult::Refused ? parser.errorText()
-                                                                               : QLatin1String(Messages::ErrorOpeningFile);
+        const QString reason = result == CurveFileParser::ReadResult::Refused
+            ? parser.errorText()
+            : QLatin1String(Messages::ErrorOpeningFile);
         *message = QStringLiteral("ERROR: The %1 curve %2 cannot be read: %3").arg(QLatin1String(what), path, reason);
         return false;
     }
@@ -156,8 +157,8 @@ int autoEqCommand(const QStringList &args, FILE *out, FILE *err)
         return fail(message);
 
     // The measurement was taken with the design's EQ as it is.
-    const QVector<double> eqAtImport =
-        AutoEqWorkflow::eqNow(*session.design(), session.developerMode(), channel, measured.freqs);
+    const QVector<double> eqAtImport = AutoEqWorkflow::eqNow(*session.design(), session.developerMode(), channel,
+                                                             measured.freqs);
     const AutoEqWorkflow::Plan plan = AutoEqWorkflow::plan(session, channel, measured, eqAtImport, target, o.fit);
     if (!plan.ok)
         return fail(plan.error);

@@ -292,3 +292,13 @@ QVariant AppModel::headerData(int section, Qt::Orientation orientation, int role
         return QLatin1String(headerNames[section]);
     return QVariant();
 }
+
+void AppModel::announceStagesChanged(const ElemFilterBank *bank)
+{
+    const QModelIndex parent = indexOfElem(bank);
+    const int rows = rowCount(parent);
+    const int columns = columnCount(parent);
+    if (!parent.isValid() || rows == 0 || columns == 0)
+        return;
+    emit dataChanged(index(0, 0, parent), index(rows - 1, columns - 1, parent));
+}

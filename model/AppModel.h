@@ -87,6 +87,11 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+    // Announces with dataChanged that every stage of a bank of the current
+    // design may show new values (they were written without setData, as a
+    // whole); no elemChanged.
+    void announceStagesChanged(const ElemFilterBank *bank);
+
 signals:
     // Once for every accepted write, with the element written (a filter
     // stage, not its bank).

@@ -206,8 +206,8 @@ void TestEqFit::keptStagesStayAndCountTowardsTheBoost()
 
 void TestEqFit::levelRule_data()
 {
-    QTest::addColumn<double>("offset");      // target minus the measurement's own shape, dB
-    QTest::addColumn<double>("givenLevel");  // NaN: the mean difference
+    QTest::addColumn<double>("offset");     // target minus the measurement's own shape, dB
+    QTest::addColumn<double>("givenLevel"); // NaN: the mean difference
     QTest::addColumn<double>("levelUsed");
     QTest::newRow("target 7.5 dB below: moved up by 7.5") << -7.5 << NaN << 7.5;
     QTest::newRow("target 12 dB above: moved down by 12") << 12.0 << NaN << -12.0;
@@ -286,20 +286,22 @@ void TestEqFit::refusedInput_data()
     handful.measuredFreqs = {30, 40, 50, 60, 70};
     handful.measuredLevels = {80, 81, 82, 83, 84};
     QTest::newRow("a measured curve of a handful of points")
-        << handful << QStringLiteral("The range 30-70 Hz holds 5 points of the measured curve; Auto EQ needs at "
-                                     "least 10.");
+        << handful
+        << QStringLiteral(
+               "The range 30-70 Hz holds 5 points of the measured curve; Auto EQ needs at "
+               "least 10.");
 
     EqFitInput noOverlap = good;
     noOverlap.from = 400.0;
     noOverlap.to = 900.0;
     noOverlap.targetFreqs = noOverlap.targetFreqs.mid(0, 700); // ends near 100 Hz
     noOverlap.targetLevels = noOverlap.targetLevels.mid(0, 700);
-    QTest::newRow("no overlap with the range")
-        << noOverlap << QStringLiteral("holds 0 points of the target curve");
+    QTest::newRow("no overlap with the range") << noOverlap << QStringLiteral("holds 0 points of the target curve");
 
     EqFitInput nan = good;
     nan.measuredLevels[700] = NaN;
-    QTest::newRow("NaN level") << nan << QStringLiteral("measured curve holds a frequency or level that is not a number");
+    QTest::newRow("NaN level") << nan
+                               << QStringLiteral("measured curve holds a frequency or level that is not a number");
 
     EqFitInput absurd = good;
     absurd.targetLevels[900] = 1e6;

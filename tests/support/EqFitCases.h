@@ -87,8 +87,8 @@ inline Case subCase(const QString &name, const QVector<Biquad> &room)
 // Room modes of a sub: peaks and dips from Q 2 to Q 25, off the whole-Hz grid.
 inline QVector<Biquad> subModes()
 {
-    return {Biquad(PEQ, 31.7, 9.0, 8.0),   Biquad(PEQ, 44.3, 6.5, 15.0),  Biquad(PEQ, 62.6, -5.0, 4.0),
-            Biquad(PEQ, 89.4, 8.0, 25.0),  Biquad(PEQ, 128.2, 4.0, 2.0),  Biquad(PEQ, 176.9, -3.5, 6.0)};
+    return {Biquad(PEQ, 31.7, 9.0, 8.0),  Biquad(PEQ, 44.3, 6.5, 15.0), Biquad(PEQ, 62.6, -5.0, 4.0),
+            Biquad(PEQ, 89.4, 8.0, 25.0), Biquad(PEQ, 128.2, 4.0, 2.0), Biquad(PEQ, 176.9, -3.5, 6.0)};
 }
 
 inline QVector<Case> all()
