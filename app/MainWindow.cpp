@@ -2,6 +2,7 @@
 #include "ui_MainWindow.h"
 
 #include "AppModel.h"
+#include "AutoEqDialog.h"
 #include "ColorSwatch.h"
 #include "ConnectionDialog.h"
 #include "ControlBindings.h"
@@ -206,6 +207,16 @@ void MainWindow::assembleForm()
     connect(m_ui->cbDelayUnits, qOverload<int>(&QComboBox::currentIndexChanged), this, &MainWindow::delayUnitsChanged);
 
     connect(m_ui->subLimiter, &QPushButton::clicked, this, &MainWindow::openLimiterDialog);
+
+    using AutoEqChannel = AutoEqWorkflow::Channel;
+    connect(m_ui->subAutoEqButton, &QPushButton::clicked, this, [this] { openAutoEq(AutoEqChannel::Sub); });
+    connect(m_ui->leftAutoEqButton, &QPushButton::clicked, this, [this] { openAutoEq(AutoEqChannel::Left); });
+    connect(m_ui->rightAutoEqButton, &QPushButton::clicked, this, [this] { openAutoEq(AutoEqChannel::Right); });
+    // The measured-curve panel offers it on its context menu: four rows of
+    // curves fill the panel, a button would make it scroll.
+    m_ui->page_4->setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_ui->page_4->addAction(m_ui->autoEqAction);
+    connect(m_ui->autoEqAction, &QAction::triggered, this, &MainWindow::openAutoEqForImportedCurves);
 
     connect(m_ui->plotFMin, qOverload<int>(&QSpinBox::valueChanged), this, &MainWindow::plotFMinChanged);
     connect(m_ui->plotFMax, qOverload<int>(&QSpinBox::valueChanged), this, &MainWindow::plotFMaxChanged);
@@ -780,6 +791,35 @@ void MainWindow::openLimiterDialog()
     dialog->setModal(true);
     connect(m_appModel, &AppModel::elemChanged, dialog, &LimiterDialog::elemChanged);
     dialog->show();
+}
+
+void MainWindow::openAutoEq(AutoEqWorkflow::Channel channel)
+{
+    const QString missing = AutoEqDialog::missingCurveText(*m_curves, channel);
+    if (!missing.isEmpty()) {
+        showMessage(missing);
+        return;
+    }
+    // A new dialog for every opening; nothing of the design changes before Apply.
+    AutoEqDialog dialog(m_session.get(), m_appModel, m_curves, this);
+    dialog.setObjectName(QStringLiteral("autoEqDialog"));
+    dialog.setChannel(channel);
+    // The stages go through the item model's edit path (elemChanged): the
+    // plot and a connected amplifier follow each, and the apply is one undo step.
+    dialog.setHistory(m_history);
+    dialog.exec();
+}
+
+void MainWindow::openAutoEqForImportedCurves()
+{
+    using AutoEqChannel = AutoEqWorkflow::Channel;
+    for (AutoEqChannel channel : {AutoEqChannel::Sub, AutoEqChannel::Left, AutoEqChannel::Right}) {
+        if (AutoEqDialog::missingCurveText(*m_curves, channel).isEmpty()) {
+            openAutoEq(channel);
+            return;
+        }
+    }
+    openAutoEq(AutoEqChannel::Sub);
 }
 
 void MainWindow::importCurve()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AutoEqWorkflow.h"
 #include "ConnectionIndicator.h"
 #include "CurveSwatchTable.h"
 #include "DesignSession.h"
@@ -154,6 +155,10 @@ public slots:
     void elemChanged(Elem *elem);
     void obeyVolumePotToggled(bool checked);
     void openLimiterDialog();
+    // Auto EQ for an output: the dialog, or the message naming the curve to import first.
+    void openAutoEq(AutoEqWorkflow::Channel channel);
+    // The same for the first output that has both its curves (the Sub when none has).
+    void openAutoEqForImportedCurves();
     void importCurve();
     void delayUnitsChanged(int unit);
     void plotFMinChanged(int hz);

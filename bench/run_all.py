@@ -188,6 +188,31 @@ if os.path.exists(hostile):
 else:
     row("7 untrusted documents", "not built")
 
+# 8. Auto EQ: a ten-stage fit on a 2000-point measurement, and its quality on the constructed cases.
+autoeq = os.path.join(bench_dir, "bench_autoeq")
+if os.path.exists(autoeq):
+    fits = run_google("bench_autoeq", min_time="0.5", repetitions=3)
+    full = seconds(fits["BM_AutoEqFullRange"])
+    sub = seconds(fits["BM_AutoEqSub"])
+    plain = seconds(fits["BM_AutoEqBaseline"])
+    row("8 Auto EQ, 10 stages, 2000-point measurement", ms(full), "plain greedy + one joint refinement", ms(plain),
+        full / plain, "<= 300 ms CPU", full <= 0.3)
+    row("  the sub (15-250 Hz, room modes, a deep null)", ms(sub), "", "", None, "<= 300 ms CPU", sub <= 0.3)
+    quality = [json.loads(line) for line in run([os.path.join(bench_dir, "bench_autoeq_quality"), "--json"]).splitlines()]
+    notes.append("Auto EQ on constructed measurements (RMS difference to the target over the range, dB; the baseline is "
+                 "the plain greedy start with one joint refinement, rounded and held to the boost limit alike):")
+    notes.append(f"  {'case':46} {'points':>6} {'before':>7} {'after':>7} {'baseline':>9} {'stages':>6} "
+                 f"{'max boost':>9} {'cpu':>8}")
+    for q in quality:
+        notes.append(f"  {q['case']:46} {q['points']:6} {q['before_db']:7.2f} {q['after_db']:7.2f} "
+                     f"{q['baseline_db']:9.2f} {q['stages']:6} {q['max_boost_db']:9.2f} {ms(q['cpu_s']):>8}")
+        if q["after_db"] > q["baseline_db"] + 1e-9:
+            notes.append(f"  WARNING: {q['case']}: worse than the baseline.")
+        if q["correctable"] and q["after_db"] > 1.0:
+            notes.append(f"  WARNING: {q['case']}: above 1 dB RMS after the fit.")
+else:
+    row("8 Auto EQ", "not built")
+
 print()
 print(f"{'benchmark':48} {'ours':>14}  {'reference':36} {'ref':>12} {'ratio':>8}  {'target':14} met")
 for name, ours, ref, ref_figure, ratio, target, met in rows:

@@ -1,5 +1,6 @@
 #include "CliCommands.h"
 
+#include "AutoEqCommand.h"
 #include "PlotCommand.h"
 
 #include "AmplifierLink.h"
@@ -75,6 +76,13 @@ const char *const Help =
     "                        and curve files imported as the window imports them\n"
     "                        (C: sub, left, right or full; default sub); the size\n"
     "                        defaults to the plot's size in the window\n"
+    "  autoeq DESIGN --bank SUEQ|LUEQ|RUEQ --measured FILE --target FILE [--from HZ]\n"
+    "       [--to HZ] [--max-boost DB] [--stages N] [--target-level DB] -o OUT.pf3\n"
+    "                        fit the bank's PEQ stages so that the measured curve\n"
+    "                        (taken as measured with DESIGN's EQ) comes to the target,\n"
+    "                        and write OUT with only that bank changed; prints one line\n"
+    "                        per stage set, \"stage K: PEQ FREQ Hz GAIN dB Q Q\", then\n"
+    "                        \"rms before X dB, after Y dB, FROM-TO Hz, level L dB\"\n"
     "  --help                show this text\n"
     "\n"
     "push and pull use the amplifier's bridge on USB, or the simulated amplifier when\n"
@@ -427,6 +435,7 @@ int run(const QStringList &args, FILE *out, FILE *err)
         {QStringLiteral("push"), push},
         {QStringLiteral("pull"), pull},
         {QStringLiteral("plot"), [](const QStringList &a, const Io &o) { return plotCommand(a, o.out, o.err); }},
+        {QStringLiteral("autoeq"), [](const QStringList &a, const Io &o) { return autoEqCommand(a, o.out, o.err); }},
     };
     const auto it = commands.find(command);
     if (it == commands.end())

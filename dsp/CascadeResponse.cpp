@@ -1,35 +1,16 @@
 #include "CascadeResponse.h"
 
 #include "Biquad.h"
+#include "PowerQuadratic.h"
 #include "VectorRegisters.h"
 
 #include <cmath>
 
-namespace {
-
-// Coefficients of |p0 + p1 z^-1 + p2 z^-2|^2 as c0 + c1 phi + c2 phi^2.
-// They are formed in extended precision: for sections with a zero or pole
-// near DC (or a notch) the sums cancel to a tiny fraction of the
-// coefficients, and in double that would cost most of their digits. Once per
-// stage, so it costs nothing per point.
-struct Quadratic {
-    double c0, c1, c2;
-    Quadratic(long double p0, long double p1, long double p2)
-        : c0(double((p0 + p1 + p2) * (p0 + p1 + p2))), c1(double(-4.0L * (p0 * p1 + 4.0L * p0 * p2 + p1 * p2))),
-          c2(double(16.0L * p0 * p2))
-    {}
-};
-
-} // namespace
-
 CascadeResponse::CascadeResponse(const double *freqs, int n, int sampleRate)
     : m_phi(size_t(n > 0 ? n : 0)), m_num(m_phi.size(), 1.0), m_den(m_phi.size(), 1.0)
 {
-    // w = 2 pi f / fs, the same constant the per-point evaluation uses.
-    for (size_t i = 0; i < m_phi.size(); ++i) {
-        const double s = std::sin(0.5 * 6.283185307179586 * freqs[i] / sampleRate);
-        m_phi[i] = s * s;
-    }
+    for (size_t i = 0; i < m_phi.size(); ++i)
+        m_phi[i] = PowerQuadratic::phiAt(freqs[i], sampleRate);
 }
 
 void CascadeResponse::reset()
@@ -49,7 +30,7 @@ void CascadeResponse::add(const Biquad &stage)
 
 void CascadeResponse::add(double a1, double a2, double b0, double b1, double b2)
 {
-    const Quadratic d(1.0L, -(long double)a1, -(long double)a2);
+    const PowerQuadratic d = PowerQuadratic::denominator(a1, a2);
     const size_t count = m_phi.size();
     const double *phi = m_phi.data();
     double *num = m_num.data();
@@ -69,7 +50,7 @@ void CascadeResponse::add(double a1, double a2, double b0, double b1, double b2)
             num[i] *= t * t;
         }
     } else {
-        const Quadratic n(b0, b1, b2);
+        const PowerQuadratic n = PowerQuadratic::numerator(b0, b1, b2);
         for (size_t i = 0; i < count; ++i) {
             const double p = phi[i];
             // A zero on the unit circle may round a hair below zero: that is 0.

@@ -290,12 +290,25 @@ bool AppModel::setData(const QModelIndex &index, const QVariant &value, int role
 
 void AppModel::restoreLive(Elem *elem, const QVariantList &values)
 {
+    writeLive(elem, values, false);
+}
+
+void AppModel::setLiveValues(Elem *elem, const QVariantList &values)
+{
+    writeLive(elem, values, true);
+}
+
+void AppModel::writeLive(Elem *elem, const QVariantList &values, bool edit)
+{
     const QModelIndex first = indexOfElem(elem);
     if (!first.isValid())
         return;
+    const QVariantList before = elem->liveValues();
     elem->restoreLive(values);
     const int lastColumn = std::max(0, elem->fieldCount() - 1);
     emit dataChanged(first, first.siblingAtColumn(lastColumn));
+    if (edit)
+        emit fieldEdited(elem, -1, before);
     emit elemChanged(elem);
 }
 

@@ -91,6 +91,9 @@ public:
     // for the element's whole row, then elemChanged. Not an edit itself: no
     // fieldEdited.
     void restoreLive(Elem *elem, const QVariantList &values);
+    // The same as an edit of the whole element (an Auto EQ stage, say):
+    // announced with fieldEdited (column -1) as well, so the history records it.
+    void setLiveValues(Elem *elem, const QVariantList &values);
 
     // The path of rows from the design down to an element, which names the
     // same element in a design read again from the same text; empty when
@@ -104,9 +107,9 @@ signals:
     // Once for every accepted write, with the element written (a filter
     // stage, not its bank).
     void elemChanged(Elem *elem);
-    // After an accepted write through setData, before elemChanged: the
-    // column written and the element's live values before it (the edit
-    // history records the step).
+    // After an accepted write through setData (or setLiveValues, column -1),
+    // before elemChanged: the column written and the element's live values
+    // before it (the edit history records the step).
     void fieldEdited(Elem *elem, int column, const QVariantList &before);
 
 private:
@@ -119,6 +122,9 @@ private:
     static int childColumnCount(const Elem *parent);
     // Whether (row, column) is an index under the parent item.
     static bool hasChild(const Elem *parent, int row, int column);
+    // restoreLive, with fieldEdited between the write and elemChanged when
+    // the write is an edit.
+    void writeLive(Elem *elem, const QVariantList &values, bool edit);
 
     ElemModel *m_root = nullptr;
 };

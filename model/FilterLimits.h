@@ -11,6 +11,11 @@ class QXmlStreamAttributes;
 // document stated on the element itself, so that the writer repeats exactly
 // those attributes.
 struct FilterLimits {
+    // Q an editor offers: PEQ sections go narrow, the other types stay gentle.
+    static constexpr double QMin = 0.1;
+    static constexpr double QMaxPeq = 150.0;
+    static constexpr double QMaxOther = 2.6;
+
     QVector<int> allowedTypes{1, 7, 8, 9}; // FLAT, BSHLF, TSHLF, PEQ
     double fmin = 20.0;
     double fmax = 20000.0;

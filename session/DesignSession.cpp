@@ -55,6 +55,7 @@ DesignSession::Result DesignSession::applyDesignText(const QByteArray &text, Ori
     r.designReplaced = true;
     r.previousDesign = std::move(m_design);
     m_design = std::move(parsed.model);
+    ++m_designGeneration;
 
     // The amplifier runs the new design before anything shows it.
     if (isConnected() && m_link.pushAllElements(m_design.get()) == AmplifierLink::Status::ConnectionLost) {

@@ -68,6 +68,9 @@ public:
     bool developerMode() const { return m_developerMode; }
     // Null until the first successful load.
     ElemModel *design() const { return m_design.get(); }
+    // Counts the designs installed so far: work prepared on one design can
+    // tell that it has been replaced (a new design may reuse the address).
+    quint64 designGeneration() const { return m_designGeneration; }
     AmplifierLink &link() { return m_link; }
     const AmplifierLink &link() const { return m_link; }
     bool isConnected() const { return m_link.isConnected(); }
@@ -123,5 +126,6 @@ private:
     const bool m_developerMode;
     const bool m_richText;
     std::unique_ptr<ElemModel> m_design;
+    quint64 m_designGeneration = 0;
     AmplifierLink m_link;
 };

@@ -20,10 +20,10 @@ namespace {
 // the frequency editor has always used, about a sixth of an octave.
 const double SixthOctaveFactor = 1.122 - 1.0;
 
-// Q limits of the editors: PEQ sections go narrow, the others stay gentle.
-constexpr double QMin = 0.1;
-constexpr double QMaxPeq = 150.0;
-constexpr double QMaxOther = 2.6;
+// Q limits of the editors.
+constexpr double QMin = FilterLimits::QMin;
+constexpr double QMaxPeq = FilterLimits::QMaxPeq;
+constexpr double QMaxOther = FilterLimits::QMaxOther;
 
 // Level and Q a stage gets when its type changes.
 constexpr double ResetLevelDb = 0.0;

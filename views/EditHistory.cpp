@@ -17,8 +17,7 @@ constexpr int FieldEditId = 0x7e51;
 class FieldEdit : public QUndoCommand
 {
 public:
-    FieldEdit(EditHistory *history, QVector<int> path, int column, QVariantList before, QVariantList after,
-              qint64 at)
+    FieldEdit(EditHistory *history, QVector<int> path, int column, QVariantList before, QVariantList after, qint64 at)
         : m_history(history), m_path(std::move(path)), m_column(column), m_before(std::move(before)),
           m_after(std::move(after)), m_at(at)
     {
@@ -30,8 +29,7 @@ public:
     bool mergeWith(const QUndoCommand *other) override
     {
         const auto *next = static_cast<const FieldEdit *>(other);
-        if (next->m_path != m_path || next->m_column != m_column
-            || next->m_at - m_at > EditHistory::MergeWindowMs)
+        if (next->m_path != m_path || next->m_column != m_column || next->m_at - m_at > EditHistory::MergeWindowMs)
             return false;
         m_after = next->m_after;
         m_at = next->m_at;

@@ -157,6 +157,7 @@ void PlotCurves::rebuildTargets(Retention retention)
         curve->setOffset(0.0);
         m_targetVisible[ch] = false;
         m_targetOffset[ch] = 0.0;
+        m_targetImported[ch] = false;
         connect(curve, &TargetPlotDataSource::update, this, &PlotCurves::curveChanged);
         m_target[ch] = curve;
         attach(curve);
@@ -181,6 +182,7 @@ void PlotCurves::rebuildMeasured(Retention retention)
         curve->setOffset(0.0);
         m_measuredVisible[ch] = false;
         m_measuredOffset[ch] = 0.0;
+        m_measuredImported[ch] = false;
         connect(curve, &SweepPlotDataSource::update, this, &PlotCurves::curveChanged);
         m_sweep[ch] = curve;
         attach(curve);
@@ -260,6 +262,7 @@ bool PlotCurves::importCurve(CurveKind kind, Channel ch, const double *freq, con
         curve->loadCurve(freq, level, n);
         m_targetVisible[ch] = true;
         m_targetOffset[ch] = 0.0;
+        m_targetImported[ch] = true;
         curve->setOffset(0.0);
         curve->setEnabled(true);
         if (m_diff[ch])
@@ -280,6 +283,7 @@ bool PlotCurves::importCurve(CurveKind kind, Channel ch, const double *freq, con
         curve->captureEq(&m_banks[ch]);
     m_measuredVisible[ch] = true;
     m_measuredOffset[ch] = 0.0;
+    m_measuredImported[ch] = true;
     curve->setOffset(0.0);
     curve->setEnabled(true);
     if (m_diff[ch])

@@ -100,6 +100,13 @@ public:
     static bool curveKindOf(const QString &curveType, CurveKind *kind);
     static int channelOf(const QString &channel);
 
+    // A curve of that kind has been imported for the channel since its
+    // curves were last made anew (a new curve is a flat line, no data).
+    bool isImported(CurveKind kind, Channel channel) const
+    {
+        return kind == CurveKind::Target ? m_targetImported[channel] : m_measuredImported[channel];
+    }
+
     // The banks behind an EQ curve (Sub, Left, Right), owned by the design.
     const QList<ElemFilterBank *> &banks(Channel channel) const { return m_banks[channel]; }
 
@@ -150,4 +157,6 @@ private:
     std::array<bool, ChannelCount> m_measuredVisible{};
     std::array<double, ChannelCount> m_measuredOffset{};
     std::array<bool, ChannelCount> m_diffVisible{};
+    std::array<bool, ChannelCount> m_targetImported{};
+    std::array<bool, ChannelCount> m_measuredImported{};
 };

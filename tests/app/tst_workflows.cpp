@@ -103,6 +103,8 @@ private slots:
     void emptyOptionGroup_data();
     void emptyOptionGroup();
 
+    void autoEqEntriesNameTheCurveToImportFirst_data();
+    void autoEqEntriesNameTheCurveToImportFirst();
     void saveLoadAndRevert();
     void factoryResetReplacesTheSavedValues();
     void saveToDiskSuffix_data();
@@ -717,6 +719,46 @@ void TestWorkflows::curveRetention()
                 == static_cast<ElemFilterBank *>(
                     w->appModel()->elemAt(rig.control<QTableView>("leftEqTable")->rootIndex())));
     }
+}
+
+void TestWorkflows::autoEqEntriesNameTheCurveToImportFirst_data()
+{
+    QTest::addColumn<QString>("entry");  // a button of the form, or a panel with a context menu
+    QTest::addColumn<QString>("output"); // the output the message names
+    QTest::newRow("SUBWOOFER tab") << QStringLiteral("subAutoEqButton") << QStringLiteral("Subwoofer");
+    QTest::newRow("LEFT tab") << QStringLiteral("leftAutoEqButton") << QStringLiteral("Left");
+    QTest::newRow("RIGHT tab") << QStringLiteral("rightAutoEqButton") << QStringLiteral("Right");
+    QTest::newRow("measured curves") << QStringLiteral("page_4") << QStringLiteral("Subwoofer");
+}
+
+void TestWorkflows::autoEqEntriesNameTheCurveToImportFirst()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, output);
+    WindowRig rig;
+    // Only a target for the sub: the measured curve is what is missing there.
+    const QVector<double> f{20, 40, 80, 160, 320}, l{85, 85, 85, 85, 85};
+    rig.window->curveImported(QStringLiteral("Target (Goal) Response"), QStringLiteral("Subwoofer"), f.constData(),
+                              l.constData(), f.size(), QColor());
+    rig.messages.clear();
+    auto *widget = rig.window->findChild<QWidget *>(entry);
+    QVERIFY(widget);
+    if (auto *button = qobject_cast<QPushButton *>(widget)) {
+        button->click();
+    } else {
+        QCOMPARE(widget->contextMenuPolicy(), Qt::ActionsContextMenu);
+        QCOMPARE(widget->actions().size(), 1);
+        QCOMPARE(widget->actions().first()->text(), QStringLiteral("Auto EQ..."));
+        widget->actions().first()->trigger();
+    }
+    QCOMPARE(rig.messages.size(), 1);
+    const QString text = rig.messages.at(0).text;
+    QVERIFY2(text.contains(QStringLiteral("channel \"%1\"").arg(output)), qPrintable(text));
+    QVERIFY2(text.contains(output == QLatin1String("Subwoofer")
+                               ? QLatin1String("Import a measured curve first")
+                               : QLatin1String("Import a measured and a target curve")),
+             qPrintable(text));
+    QVERIFY(rig.window->findChildren<QDialog *>(QStringLiteral("autoEqDialog")).isEmpty());
 }
 
 QTEST_MAIN(TestWorkflows)

@@ -114,6 +114,35 @@ quint32 be32(const QByteArray &b, int offset)
         | (quint32(quint8(b.at(offset + 2))) << 8) | quint32(quint8(b.at(offset + 3)));
 }
 
+// A curve file of `level(f)` at 1 % steps from 10 Hz to 20 kHz, in dir.
+template <typename Level>
+QString writeCurve(const QTemporaryDir &dir, const QString &name, Level level)
+{
+    QByteArray text = "* frequency level\n";
+    for (double f = 10.0; f <= 20000.0; f *= 1.01)
+        text += QByteArray::number(f, 'f', 4) + ' ' + QByteArray::number(level(f), 'f', 4) + '\n';
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(text);
+    return path;
+}
+
+// Room modes of a sub as bumps and a dip on a flat 85 dB.
+double roomLevel(double f)
+{
+    auto bump = [f](double centre, double db, double octaves) {
+        const double x = std::log2(f / centre) / octaves;
+        return db * std::exp(-x * x);
+    };
+    return 85.0 + bump(42.0, 8.0, 0.12) + bump(66.0, -4.0, 0.2) + bump(110.0, 5.0, 0.3);
+}
+
+double flat85(double)
+{
+    return 85.0;
+}
+
 } // namespace
 
 class TestCli : public QObject
@@ -317,7 +346,8 @@ private slots:
         QCOMPARE(r.status, 0);
         for (const char *command :
              {"check FILE", "convert FILE", "response FILE NAME", "frames FILE", "image FILE", "--param-block",
-              "--master-block", "--stored-design", "push FILE", "pull", "--transcript", "TAMSU_SIMULATE"})
+              "--master-block", "--stored-design", "push FILE", "pull", "--transcript", "TAMSU_SIMULATE",
+              "autoeq DESIGN --bank SUEQ|LUEQ|RUEQ --measured FILE --target FILE"})
             QVERIFY2(r.out.contains(command), command);
     }
 
@@ -725,6 +755,160 @@ private slots:
         const Run r = cli({QStringLiteral("check"), path});
         QCOMPARE(r.status, 1);
         QCOMPARE(r.err, QByteArray("ERROR: Failed reading configuration!\n"));
+    }
+
+    // --- autoeq -------------------------------------------------------------------
+
+    // Stage lines, then the summary; OUT is the design with only the bank's
+    // stages changed, and holds the stages printed.
+    void autoeqFitsAndWritesOnlyTheBank_data()
+    {
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QString>("bank");
+        QTest::addColumn<QByteArray>("range");
+        QTest::addColumn<int>("maxStages");
+        QTest::newRow("sub, defaults") << QStringList() << "SUEQ" << QByteArray("15-250 Hz") << 10;
+        QTest::newRow("sub, four stages from 30 to 200 Hz")
+            << QStringList{"--stages", "4", "--from", "30", "--to", "200"} << "SUEQ" << QByteArray("30-200 Hz") << 4;
+        // The files end at 19773 Hz: the range ends where the curves do.
+        QTest::newRow("left, its own range") << QStringList() << "LUEQ" << QByteArray("20-19773 Hz") << 10;
+    }
+    void autoeqFitsAndWritesOnlyTheBank()
+    {
+        QFETCH(QStringList, extra);
+        QFETCH(QString, bank);
+        QFETCH(QByteArray, range);
+        QFETCH(int, maxStages);
+        const QString measured = writeCurve(m_dir, QStringLiteral("measured.txt"), roomLevel);
+        const QString target = writeCurve(m_dir, QStringLiteral("target.txt"), flat85);
+        const QString out = m_dir.filePath(QStringLiteral("fitted.pf3"));
+        QFile::remove(out);
+        const Run r = cli(QStringList{QStringLiteral("autoeq"), kUnassigned, QStringLiteral("--bank"), bank,
+                                      QStringLiteral("--measured"), measured, QStringLiteral("--target"), target,
+                                      QStringLiteral("-o"), out}
+                          + extra);
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.err.isEmpty(), r.err.constData());
+
+        const QList<QByteArray> printed = lines(r.out);
+        QVERIFY(printed.size() >= 2 && printed.size() <= maxStages + 1);
+        static const QRegularExpression stageLine(
+            QStringLiteral("^stage (\\d+): PEQ (\\d+) Hz (-?\\d+\\.\\d{3}) dB Q (\\d+\\.\\d{3})$"));
+        static const QRegularExpression summary(QStringLiteral(
+            "^rms before (\\d+\\.\\d\\d) dB, after (\\d+\\.\\d\\d) dB, (\\S+) Hz, level (-?\\d+\\.\\d\\d) dB$"));
+        QVector<QStringList> stages;
+        for (int i = 0; i + 1 < printed.size(); ++i) {
+            const QRegularExpressionMatch m = stageLine.match(QString::fromUtf8(printed.at(i)));
+            QVERIFY2(m.hasMatch(), printed.at(i).constData());
+            QCOMPARE(m.captured(1).toInt(), i + 1);
+            stages.append({m.captured(2), m.captured(3), m.captured(4)});
+        }
+        const QRegularExpressionMatch s = summary.match(QString::fromUtf8(printed.last()));
+        QVERIFY2(s.hasMatch(), printed.last().constData());
+        QCOMPARE(s.captured(3).toUtf8() + " Hz", range);
+        QVERIFY(s.captured(2).toDouble() < s.captured(1).toDouble());
+
+        // Only the bank's user values differ from the design as the program writes it.
+        const QList<QByteArray> before = lines(cli({QStringLiteral("convert"), kUnassigned}).out);
+        const QList<QByteArray> after = lines(cli({QStringLiteral("convert"), out}).out);
+        QCOMPARE(after.size(), before.size());
+        const QByteArray open = "<filterbank name=\"" + bank.toUtf8() + "\">";
+        bool inBank = false, inUser = false;
+        int stage = -1;
+        for (int i = 0; i < before.size(); ++i) {
+            const QByteArray line = before.at(i).trimmed();
+            if (line == open)
+                inBank = true;
+            else if (line == "</filterbank>")
+                inBank = false;
+            if (inBank && line == "<filter>")
+                ++stage;
+            if (line == "<user_parameters>")
+                inUser = true;
+            else if (line == "</user_parameters>")
+                inUser = false;
+            if (before.at(i) == after.at(i))
+                continue;
+            QVERIFY2(inBank && inUser, before.at(i).constData());
+            // The changed values are the printed ones (neutral stages: level 0).
+            const QByteArray value = after.at(i).trimmed();
+            if (stage < stages.size()) {
+                if (value.startsWith("<freq>"))
+                    QCOMPARE(value, "<freq>" + stages.at(stage).at(0).toUtf8() + "</freq>");
+                if (value.startsWith("<level>"))
+                    QCOMPARE(value, "<level>" + stages.at(stage).at(1).toUtf8() + "</level>");
+                if (value.startsWith("<q>"))
+                    QCOMPARE(value, "<q>" + stages.at(stage).at(2).toUtf8() + "</q>");
+            } else if (value.startsWith("<level>")) {
+                QCOMPARE(value, QByteArray("<level>0.000</level>"));
+            }
+        }
+    }
+
+    void autoeqRefusals_data()
+    {
+        QTest::addColumn<QStringList>("args"); // after DESIGN; MEASURED, TARGET, FLAT and OUT are filled in
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        const QStringList base = {"--bank", "SUEQ", "--measured", "MEASURED", "--target", "TARGET", "-o", "OUT"};
+        QTest::newRow("measured file missing")
+            << QStringList{"--bank", "SUEQ", "--measured", "none.txt", "--target", "TARGET", "-o", "OUT"} << 1
+            << QStringLiteral("ERROR: The measured curve none.txt cannot be read: Error opening file!\n");
+        QTest::newRow("target file not a curve")
+            << QStringList{"--bank", "SUEQ", "--measured", "MEASURED", "--target", "SINGLE", "-o", "OUT"} << 1
+            << QStringLiteral(
+                   "ERROR: The target curve SINGLE cannot be read: There was a problem with the specified file.");
+        // Curves are taken onto the import grid, as the window imports them: 7 of its points lie in 40-41 Hz.
+        QTest::newRow("range of fewer than 10 points")
+            << base + QStringList{"--from", "40", "--to", "41"} << 1
+            << QStringLiteral(
+                   "ERROR: The range 40-41 Hz holds 7 points of the measured "
+                   "curve; Auto EQ needs at least 10.\n");
+        QTest::newRow("no data in the range")
+            << QStringList{"--bank", "SUEQ", "--measured", "HIGH", "--target", "TARGET", "-o", "OUT"} << 1
+            << QStringLiteral("ERROR: The measured and the target curve have no data in common within 15-250 Hz.\n");
+        // The measurement rises a little above 85 dB in places: the mean gap is a little under 60 dB.
+        QTest::newRow("target 60 dB above")
+            << base + QStringList{"--target-level", "60"} << 1 << QStringLiteral("ERROR: The target lies 59.");
+        QTest::newRow("no output") << QStringList(base.mid(0, 6)) << 2 << QStringLiteral("usage: tamsu-cli autoeq");
+        QTest::newRow("not a user EQ bank")
+            << QStringList{"--bank", "SBOXEQ", "--measured", "MEASURED", "--target", "TARGET", "-o", "OUT"} << 2
+            << QStringLiteral("usage: tamsu-cli autoeq");
+        QTest::newRow("no stages") << base + QStringList{"--stages", "0"} << 2
+                                   << QStringLiteral("usage: tamsu-cli autoeq");
+        QTest::newRow("negative boost") << base + QStringList{"--max-boost", "-1"} << 2
+                                        << QStringLiteral("usage: tamsu-cli autoeq");
+        QTest::newRow("range backwards") << base + QStringList{"--from", "200", "--to", "100"} << 2
+                                         << QStringLiteral("usage: tamsu-cli autoeq");
+        QTest::newRow("not a number") << base + QStringList{"--to", "nan"} << 2
+                                      << QStringLiteral("usage: tamsu-cli autoeq");
+        QTest::newRow("bank twice") << base + QStringList{"--bank", "LUEQ"} << 2
+                                    << QStringLiteral("usage: tamsu-cli autoeq");
+        QTest::newRow("unknown option") << base + QStringList{"--keep"} << 2
+                                        << QStringLiteral("usage: tamsu-cli autoeq");
+    }
+    void autoeqRefusals()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        const QString out = m_dir.filePath(QStringLiteral("refused.pf3"));
+        QFile::remove(out);
+        const QMap<QString, QString> files = {
+            {QStringLiteral("MEASURED"), writeCurve(m_dir, QStringLiteral("m.txt"), roomLevel)},
+            {QStringLiteral("TARGET"), writeCurve(m_dir, QStringLiteral("t.txt"), flat85)},
+            {QStringLiteral("HIGH"), writeDesign(QStringLiteral("high.txt"), "500 80\n700 81\n1000 82\n2000 80\n")},
+            {QStringLiteral("SINGLE"), QStringLiteral(TAMSU_TEST_DATA "/curves/single-point.txt")},
+            {QStringLiteral("OUT"), out}};
+        for (QString &a : args)
+            a = files.value(a, a);
+        message.replace(QLatin1String("SINGLE"), files.value(QStringLiteral("SINGLE")));
+        const Run r = cli(QStringList{QStringLiteral("autoeq"), kUnassigned} + args);
+        QCOMPARE(r.status, status);
+        QVERIFY2(r.err.startsWith(message.toUtf8()), r.err.constData());
+        QCOMPARE(r.err.count('\n'), 1); // one message
+        QVERIFY(r.out.isEmpty());
+        QVERIFY(!QFile::exists(out));
     }
 
     void plotSizeMustBeVisible()
