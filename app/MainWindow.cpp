@@ -179,6 +179,11 @@ void MainWindow::createEditHistory()
     m_recovery = new RecoveryFile(
         RecoveryFile::defaultPath(), [this] { return design() ? design()->toXmlBytes() : QByteArray(); }, this);
     f->recoverAction->setEnabled(m_recovery->holdsUnsavedDesign());
+    // Once this run's design is written over it, the last run's is gone.
+    connect(m_recovery, &RecoveryFile::written, f->recoverAction, [this] {
+        if (!m_recovery->offered())
+            m_ui->recoverAction->setEnabled(false);
+    });
 }
 
 void MainWindow::assembleForm()
@@ -687,7 +692,10 @@ void MainWindow::recoverUnsavedDesign()
     DesignSession::Result r = m_session->loadFile(m_recovery->path());
     const bool recovered = r.designReplaced;
     presentLoad(std::move(r), History::Recovered);
-    m_ui->recoverAction->setEnabled(!recovered);
+    if (recovered) {
+        m_recovery->adopt();
+        m_ui->recoverAction->setEnabled(false);
+    }
 }
 
 void MainWindow::newDesign()

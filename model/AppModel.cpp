@@ -280,6 +280,10 @@ bool AppModel::setData(const QModelIndex &index, const QVariant &value, int role
     const QVariantList before = e->liveValues();
     if (!e->setFieldData(index.column(), value))
         return false;
+    // A control refilled by restoreLive hands its value straight back: that
+    // is no edit, and the element was written already.
+    if (m_refilling && e->liveValues() == before)
+        return true;
     const Span changed = e->fieldsChangedBy(index.column());
     if (!changed.isEmpty())
         emit dataChanged(createIndex(index.row(), changed.first, e), createIndex(index.row(), changed.last, e));
@@ -306,7 +310,9 @@ void AppModel::writeLive(Elem *elem, const QVariantList &values, bool edit)
     const QVariantList before = elem->liveValues();
     elem->restoreLive(values);
     const int lastColumn = std::max(0, elem->fieldCount() - 1);
+    m_refilling = true;
     emit dataChanged(first, first.siblingAtColumn(lastColumn));
+    m_refilling = false;
     if (edit)
         emit fieldEdited(elem, -1, before);
     emit elemChanged(elem);

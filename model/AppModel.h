@@ -127,6 +127,8 @@ private:
     void writeLive(Elem *elem, const QVariantList &values, bool edit);
 
     ElemModel *m_root = nullptr;
+    // While writeLive announces values, controls refilled from them write back.
+    bool m_refilling = false;
 };
 
 Q_DECLARE_METATYPE(Elem *)

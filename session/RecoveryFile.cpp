@@ -32,8 +32,10 @@ bool RecoveryFile::holdsUnsavedDesign()
         return false;
     // The same reading as a load from disk, which is what recovering does.
     const DesignLoader::Design design = DesignLoader::loadDesign(m_path, false);
-    if (design.status == DesignLoader::Status::Ok)
+    if (design.status == DesignLoader::Status::Ok) {
+        m_offered = true;
         return true;
+    }
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss"));
     m_setAside = m_path + QStringLiteral(".unreadable-") + stamp;
     if (!QFile::rename(m_path, m_setAside)) {
@@ -53,7 +55,8 @@ void RecoveryFile::noteEdit()
 void RecoveryFile::markClean()
 {
     m_timer.stop();
-    QFile::remove(m_path);
+    if (!m_offered)
+        QFile::remove(m_path);
 }
 
 void RecoveryFile::flush()
@@ -72,5 +75,8 @@ void RecoveryFile::write()
         QSaveFile file(m_path);
         ok = file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
     }
+    // This run's design has replaced the one the last run left.
+    if (ok)
+        m_offered = false;
     emit written(ok);
 }

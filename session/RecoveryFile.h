@@ -17,7 +17,9 @@
 //
 // At start the file tells whether the last run ended with unsaved edits. A
 // file that cannot be read as a design is set aside under a name of its own
-// (never read again, never in the way) rather than offered.
+// (never read again, never in the way) rather than offered. A file on offer
+// stays until this run writes its own design over it, or adopts it by
+// recovering it.
 class RecoveryFile : public QObject
 {
     Q_OBJECT
@@ -39,8 +41,12 @@ public:
 
     // The design changed: write it soon.
     void noteEdit();
-    // Nothing is unsaved any more: no pending write, no file.
+    // Nothing is unsaved any more: no pending write, no file (a file on
+    // offer from the last run stays).
     void markClean();
+    // The design on offer was recovered: the file is this run's now.
+    void adopt() { m_offered = false; }
+    bool offered() const { return m_offered; }
     // Writes a pending change at once (before the program ends).
     void flush();
     bool pending() const { return m_timer.isActive(); }
@@ -56,4 +62,5 @@ private:
     std::function<QByteArray()> m_designText;
     QTimer m_timer;
     QString m_setAside;
+    bool m_offered = false;
 };
