@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   g++ cmake ninja-build pkg-config
   qtbase5-dev libqt5svg5-dev libqwt-qt5-dev
-  libxslt1-dev libxml2-dev libhidapi-dev zlib1g-dev
+  libxslt1-dev libxml2-dev libhidapi-dev zlib1g-dev libnlopt-dev
   xvfb xauth x11-utils xdotool fonts-dejavu-core
   clang-format
 )
