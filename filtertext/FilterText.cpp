@@ -497,14 +497,16 @@ FilterTextDocument FilterTextParser::parse(const QByteArray &input)
 
 QString FilterTextParser::failureText(const FilterTextDocument &document, const QString &fileName)
 {
+    const QString subject = fileName.isEmpty() ? QStringLiteral("The filter text")
+                                               : QStringLiteral("\"%1\"").arg(fileName);
     switch (document.failure) {
     case FilterTextDocument::Failure::TooLarge:
-        return QStringLiteral("ERROR: \"%1\" is larger than %2 MB; filter text is far smaller, so it was not read.")
-            .arg(fileName)
+        return QStringLiteral("ERROR: %1 is larger than %2 MB; filter text is far smaller, so it was not read.")
+            .arg(subject)
             .arg(MaxInputBytes / (1024 * 1024));
     case FilterTextDocument::Failure::NoFilter:
-        return QStringLiteral("ERROR: \"%1\" holds no filter line (\"Filter: ON PK Fc ... Hz Gain ... dB Q ...\").")
-            .arg(fileName);
+        return QStringLiteral("ERROR: %1 holds no filter line (\"Filter: ON PK Fc ... Hz Gain ... dB Q ...\").")
+            .arg(subject);
     case FilterTextDocument::Failure::None:
         break;
     }
