@@ -113,7 +113,7 @@ StageValues minimax(const DeviationGrid &grid, const StageValues &start, Free fr
         nlopt_set_initial_step(opt, step.data());
         nlopt_set_xtol_rel(opt, 1e-10);
         nlopt_set_ftol_abs(opt, 1e-9);
-        nlopt_set_maxeval(opt, 4000);
+        nlopt_set_maxeval(opt, 2000);
         std::vector<double> trial = x;
         double value = best;
         const nlopt_result r = nlopt_optimize(opt, trial.data(), &value);
