@@ -282,6 +282,16 @@ bool AppModel::setData(const QModelIndex &index, const QVariant &value, int role
     return true;
 }
 
+void AppModel::showChangedElem(const Elem *elem)
+{
+    const QModelIndex first = indexOfElem(elem);
+    if (!first.isValid())
+        return;
+    const QModelIndex parentIndex = parent(first);
+    const int columns = columnCount(parentIndex);
+    emit dataChanged(first, index(first.row(), qMax(0, columns - 1), parentIndex));
+}
+
 QVariant AppModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (role != Qt::DisplayRole)

@@ -87,6 +87,11 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+    // An element of the design changed its values other than through
+    // setData (a whole import of a bank's stages): dataChanged for every
+    // column of its row, so that the views show it again. Announces no edit.
+    void showChangedElem(const Elem *elem);
+
 signals:
     // Once for every accepted write, with the element written (a filter
     // stage, not its bank).

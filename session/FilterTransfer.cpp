@@ -10,6 +10,8 @@
 #include "ElemVolumeCtrl.h"
 #include "TamsuVersion.h"
 
+#include <QSaveFile>
+
 namespace FilterTransfer {
 
 namespace {
@@ -160,6 +162,20 @@ Export exportBank(const ElemModel &design, const QString &bankName, FilterTextWr
         title += QStringLiteral(" of %1").arg(source);
     e.text = FilterTextWriter::write(dialect, FilterImport::exportSlots(stages, dialect), title);
     e.ok = true;
+    return e;
+}
+
+Export exportToFile(const ElemModel &design, const QString &bankName, FilterTextWriter::Dialect dialect,
+                    const QString &source, const QString &path)
+{
+    Export e = exportBank(design, bankName, dialect, source);
+    if (!e.ok)
+        return e;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(e.text) != e.text.size() || !file.commit()) {
+        e.ok = false;
+        e.error = QStringLiteral("ERROR! Could not write %1: %2").arg(path, file.errorString());
+    }
     return e;
 }
 

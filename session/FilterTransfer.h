@@ -73,6 +73,11 @@ struct Export {
 Export exportBank(const ElemModel &design, const QString &bankName, FilterTextWriter::Dialect dialect,
                   const QString &source);
 
+// exportBank written to path whole (through a temporary file: a failed
+// write leaves what was there); ok false with the message otherwise.
+Export exportToFile(const ElemModel &design, const QString &bankName, FilterTextWriter::Dialect dialect,
+                    const QString &source, const QString &path);
+
 // The message for a bank the design does not have.
 QString noBankText(const QString &bankName);
 
