@@ -238,6 +238,10 @@ void TestMainWindow::actions_data()
                             << "Revert to Last Saved Settings" << true << "img-nor-revertsaved.png";
     QTest::newRow("import curve") << "Import Curve..."
                                   << "Import Curve For EQ/Analysis" << true << "img-nor-importcurve.png";
+    QTest::newRow("import filters") << "Import Filters..."
+                                    << "Import Filter Settings Into An EQ Bank" << true << "";
+    QTest::newRow("export filters") << "Export Filters..."
+                                    << "Export An EQ Bank As Filter Settings" << true << "";
     QTest::newRow("firmware") << "Show Firmware Version"
                               << "Show Firmware Version in Connected Device" << false << "";
     QTest::newRow("about") << "About Qt"
@@ -293,8 +297,8 @@ void TestMainWindow::menusInOrder()
     const QList<QAction *> menus = menuBar->actions();
     QCOMPARE(actionTexts(menus.at(0)->menu()->actions()),
              (QStringList{"Create New Design", "|", "Load From Disk", "Load From Amplifier", "|", "Save To Disk",
-                          "Save To Amplifier", "|", "Import Curve...", "|", "Reload Factory Settings",
-                          "Revert To Last Saved", "|", "Exit"}));
+                          "Save To Amplifier", "|", "Import Curve...", "Import Filters...", "Export Filters...", "|",
+                          "Reload Factory Settings", "Revert To Last Saved", "|", "Exit"}));
     QCOMPARE(actionTexts(menus.at(1)->menu()->actions()),
              (QStringList{"Connect To Amplifier", "Disconnect Amplifier"}));
     QCOMPARE(actionTexts(menus.at(2)->menu()->actions()), (QStringList{"Show Firmware Version", "About Qt"}));
