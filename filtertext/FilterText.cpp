@@ -1,7 +1,8 @@
 #include "FilterText.h"
 
+#include "RegularFile.h"
+
 #include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 
 #include <cmath>
@@ -516,17 +517,16 @@ QString FilterTextParser::failureText(const FilterTextDocument &document, const 
 FilterTextFile FilterTextFile::read(const QString &path)
 {
     FilterTextFile r;
-    QFile file(path);
-    if (QFileInfo(path).isDir()) {
-        r.error = QStringLiteral("ERROR: \"%1\" is a folder, not a filter file.").arg(path);
-        return r;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        r.error = QStringLiteral("ERROR: Could not read \"%1\": %2.").arg(path, file.errorString());
+    // Only a regular file: a FIFO without a writer, a device or a folder is
+    // refused at once rather than waited on or read without end.
+    QFile file;
+    QString reason;
+    if (!openRegularFile(path, &file, &reason)) {
+        r.error = QStringLiteral("ERROR: Could not read \"%1\": %2.").arg(path, reason);
         return r;
     }
     // One byte more than the limit tells a file at the limit from a larger
-    // one, also for a pipe or a device that never ends.
+    // one, also for a file that grows while it is read.
     QByteArray bytes;
     const qint64 limit = qint64(FilterTextParser::MaxInputBytes) + 1;
     while (bytes.size() < limit) {

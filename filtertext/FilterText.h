@@ -146,8 +146,9 @@ public:
     static QString failureText(const FilterTextDocument &document, const QString &fileName);
 };
 
-// Reading a filter file with the bound applied while reading: a file (or a
-// pipe or device) is never read beyond MaxInputBytes + 1 bytes.
+// Reading a filter file with the bound applied while reading: only a regular
+// file is read (a FIFO, a device or a folder is refused at once), and never
+// beyond MaxInputBytes + 1 bytes, whatever size it claims.
 struct FilterTextFile {
     bool readable = false; // false: error says why
     QString error;

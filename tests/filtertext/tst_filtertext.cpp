@@ -5,6 +5,7 @@
 #include "FilterTextWriter.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -413,19 +414,25 @@ void TestFilterText::fileReadingStopsAtTheLimit()
     QVERIFY(!r.readable);
     QVERIFY2(r.error.contains(QLatin1String("is larger than 4 MB")), qPrintable(r.error));
 
-    // A device without end is read up to the limit only.
+    // A device without end, a FIFO without a writer and a folder are refused
+    // at once, not read or waited on.
     if (QFile::exists(QStringLiteral("/dev/zero"))) {
         r = FilterTextFile::read(QStringLiteral("/dev/zero"));
         QVERIFY(!r.readable);
-        QCOMPARE(r.document.failure, FilterTextDocument::Failure::TooLarge);
+        QCOMPARE(r.error, QStringLiteral("ERROR: Could not read \"/dev/zero\": not a regular file."));
     }
+    const QString fifo = dir.filePath(QStringLiteral("fifo.txt"));
+    QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {fifo}), 0);
+    r = FilterTextFile::read(fifo);
+    QVERIFY(!r.readable);
+    QVERIFY(r.error.endsWith(QLatin1String(": not a regular file.")));
 
     r = FilterTextFile::read(dir.filePath(QStringLiteral("missing.txt")));
     QVERIFY(!r.readable);
     QVERIFY(r.error.startsWith(QLatin1String("ERROR: Could not read")));
     r = FilterTextFile::read(dir.path());
     QVERIFY(!r.readable);
-    QVERIFY(r.error.contains(QLatin1String("is a folder")));
+    QVERIFY(r.error.endsWith(QLatin1String(": not a regular file.")));
 
     r = FilterTextFile::read(QStringLiteral(TAMSU_TEST_DATA "/filtertext/rew-generic-fractional.txt"));
     QVERIFY(r.readable);
