@@ -7,17 +7,22 @@
 #include "ConnectionDialog.h"
 #include "ControlBindings.h"
 #include "CurveBanks.h"
+#include "CurveExport.h"
 #include "DaisyChainWidget.h"
 #include "DesignFile.h"
 #include "DesignLoader.h"
 #include "EQTableDelegate.h"
 #include "EditHistory.h"
 #include "ElemCrossover.h"
+#include "ElemFilter.h"
 #include "ElemFilterBank.h"
 #include "ElemGroup.h"
 #include "ElemModel.h"
 #include "ElemOption.h"
+#include "ExportFiltersDialog.h"
+#include "FilterTransfer.h"
 #include "ImportCurveDialog.h"
+#include "ImportFiltersDialog.h"
 #include "LimiterDialog.h"
 #include "Messages.h"
 #include "ModelAdaptation.h"
@@ -32,6 +37,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -139,6 +145,8 @@ void MainWindow::createActions()
     connect(f->factorySettingsAction, &QAction::triggered, this, &MainWindow::revertToFactorySettings);
     connect(f->revertAction, &QAction::triggered, this, &MainWindow::revertToLastSaved);
     connect(f->importCurveAction, &QAction::triggered, this, &MainWindow::importCurve);
+    connect(f->importFiltersAction, &QAction::triggered, this, &MainWindow::importFilters);
+    connect(f->exportFiltersAction, &QAction::triggered, this, &MainWindow::exportFilters);
     connect(f->firmwareAction, &QAction::triggered, this, &MainWindow::showFirmwareVersion);
     connect(f->aboutAction, &QAction::triggered, this, &MainWindow::aboutQt);
     connect(f->recoverAction, &QAction::triggered, this, &MainWindow::recoverUnsavedDesign);
@@ -234,6 +242,11 @@ void MainWindow::assembleForm()
     connect(m_curves, &PlotCurves::curveChanged, this, &MainWindow::plotChanged);
     connect(m_curves, &PlotCurves::controlsChanged, this, &MainWindow::showCurveControls);
     bindCurveControls();
+
+    m_curveExport = new CurveExport(m_curves, this);
+    m_plot->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_plot, &QWidget::customContextMenuRequested, this, &MainWindow::showPlotMenu);
+    connect(m_curveExport, &CurveExport::exportRequested, this, &MainWindow::exportCurve);
 }
 
 MainWindow::CurveControls MainWindow::curveControls() const
@@ -376,6 +389,9 @@ QString MainWindow::chooseFile(FileDialogKind kind)
         return m_fileChooser(kind);
     if (kind == FileDialogKind::Open)
         return QFileDialog::getOpenFileName(this, QStringLiteral("Select File..."), QString(), QStringLiteral("*.pf3"));
+    if (kind == FileDialogKind::SaveText)
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Export As..."), QString(),
+                                            QStringLiteral("Text (*.txt *.csv);;All files (*)"));
     // The dialog adds ".pf3" to a name typed without a suffix before it asks
     // about replacing a file, so the question names the file really written.
     QFileDialog dialog(this, QStringLiteral("Save As..."), QString(), QStringLiteral("*.pf3"));
@@ -842,6 +858,105 @@ void MainWindow::importCurve()
     }
     m_importDialog->setModal(true);
     m_importDialog->exec();
+}
+
+// --- filter text and curve text -----------------------------------------------------------
+
+QStringList MainWindow::eqBankNames() const
+{
+    QStringList names;
+    if (!design())
+        return names;
+    for (const char *name : {"SUEQ", "LUEQ", "RUEQ"}) {
+        if (FilterTransfer::bankNamed(*design(), QLatin1String(name)))
+            names << QLatin1String(name);
+    }
+    if (m_developerMode && CurveBanks::boxEqBank(*design()))
+        names << QStringLiteral("SBOXEQ");
+    return names;
+}
+
+QString MainWindow::shownEqBank() const
+{
+    const QString tab = m_ui->tabWidget->tabText(m_ui->tabWidget->currentIndex());
+    if (tab == QLatin1String("LEFT"))
+        return QStringLiteral("LUEQ");
+    if (tab == QLatin1String("RIGHT"))
+        return QStringLiteral("RUEQ");
+    if (tab == QLatin1String("BOX EQ"))
+        return QStringLiteral("SBOXEQ");
+    return QStringLiteral("SUEQ");
+}
+
+void MainWindow::importFilters()
+{
+    if (!design())
+        return;
+    ImportFiltersDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("importFiltersDialog"));
+    dialog.setBanks(eqBankNames(), shownEqBank());
+    // The dialog shows each plan; the last one is what Apply applies.
+    FilterTransfer::Preview preview;
+    dialog.setPlanner([this, &preview](const QString &path, const QString &bank, const QString &channel) {
+        preview = FilterTransfer::previewFile(*design(), path, bank, channel);
+        ImportFiltersDialog::Report report;
+        report.ok = preview.ok;
+        report.error = preview.error;
+        report.notes = preview.notes;
+        for (const FilterImportLine &l : preview.plan.lines)
+            report.rows.append({l.line, FilterImportLine::statusName(l.status), l.detail});
+        return report;
+    });
+    if (dialog.exec() != QDialog::Accepted || !preview.ok)
+        return;
+    // The stages go through the item model like a table edit: the tables,
+    // the plot and a connected amplifier follow, and the import is one undo step.
+    const EditHistory::Group step(m_history, QStringLiteral("Import Filters"));
+    const FilterTransfer::Applied applied = FilterTransfer::apply(
+        m_session.get(), preview.bankName, preview.plan, [this](ElemFilter *stage, const StageValues &v) {
+            m_appModel->setLiveValues(stage, {v.type, v.freq, v.level, v.q});
+            return true;
+        });
+    if (!applied.ok)
+        showMessage(applied.error);
+}
+
+void MainWindow::exportFilters()
+{
+    if (!design())
+        return;
+    ExportFiltersDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("exportFiltersDialog"));
+    dialog.setBanks(eqBankNames(), shownEqBank());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString path = chooseFile(FileDialogKind::SaveText);
+    if (path.isEmpty())
+        return;
+    const auto dialect = dialog.format() == ExportFiltersDialog::EqualizerConfig
+        ? FilterTextWriter::Dialect::EqualizerConfig
+        : FilterTextWriter::Dialect::FilterSettings;
+    const FilterTransfer::Export e = FilterTransfer::exportToFile(*design(), dialog.bank(), dialect, QString(), path);
+    if (!e.ok)
+        showMessage(e.error);
+}
+
+void MainWindow::showPlotMenu(const QPoint &pos)
+{
+    QMenu menu(this);
+    m_curveExport->fillMenu(&menu);
+    if (!menu.isEmpty())
+        menu.exec(m_plot->mapToGlobal(pos));
+}
+
+void MainWindow::exportCurve(const QString &, const QByteArray &text, bool)
+{
+    const QString path = chooseFile(FileDialogKind::SaveText);
+    if (path.isEmpty())
+        return;
+    const QString error = CurveExport::writeFile(path, text);
+    if (!error.isEmpty())
+        showMessage(error);
 }
 
 void MainWindow::delayUnitsChanged(int unit)

@@ -20,6 +20,7 @@ class AppModel;
 class EditHistory;
 class RecoveryFile;
 class ColorSwatch;
+class CurveExport;
 class ControlBindings;
 class DaisyChainWidget;
 class Elem;
@@ -71,7 +72,8 @@ public:
     // Receives every message instead of the boxes: the kind, the box title
     // and the text. Returning makes the message dismissed.
     using MessageSink = std::function<void(MessageKind kind, const QString &title, const QString &text)>;
-    enum class FileDialogKind { Open, Save };
+    // Open and Save ask for design files; SaveText for exported text.
+    enum class FileDialogKind { Open, Save, SaveText };
     // Gives the path the user chose (empty for a cancelled dialog).
     using FileChooser = std::function<QString(FileDialogKind kind)>;
 
@@ -160,6 +162,13 @@ public slots:
     // The same for the first output that has both its curves (the Sub when none has).
     void openAutoEqForImportedCurves();
     void importCurve();
+    // Filter text into and out of an EQ bank (FilterTransfer): the import
+    // shows its report first and applies it on Apply; each curve of the plot
+    // can be saved as text from its context menu.
+    void importFilters();
+    void exportFilters();
+    void showPlotMenu(const QPoint &pos);
+    void exportCurve(const QString &name, const QByteArray &text, bool csv);
     void delayUnitsChanged(int unit);
     void plotFMinChanged(int hz);
     void plotFMaxChanged(int hz);
@@ -214,6 +223,10 @@ private:
     void showEqTables();
     void bindControls();
     void showBankInTable(QTableView *table, ElemFilterBank *bank);
+    // The user EQ banks of the design (and the box EQ in developer mode), and
+    // the one of the tab shown.
+    QStringList eqBankNames() const;
+    QString shownEqBank() const;
     // Writes the plot's current limits into the four range spin boxes.
     void showPlotLimits();
     void refreshPlot();
@@ -243,6 +256,7 @@ private:
     PlotCurves *m_curves = nullptr;        // child of the window; the 15 curves
 
     ImportCurveDialog *m_importDialog = nullptr; // child of the window, made on first use
+    CurveExport *m_curveExport = nullptr;        // child of the window
     ColorSwatch *m_swatches[CurveSwatchTable::CurveCount] = {};
     DaisyChainWidget *m_daisyChainWidget = nullptr;
     QWidget *m_toolBarSpacer = nullptr;

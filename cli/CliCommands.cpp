@@ -1,12 +1,14 @@
 #include "CliCommands.h"
 
 #include "AutoEqCommand.h"
+#include "FilterCommands.h"
 #include "PlotCommand.h"
 
 #include "AmplifierLink.h"
 #include "BankResponse.h"
 #include "BuiltInDesigns.h"
 #include "CurveBanks.h"
+#include "CurveText.h"
 #include "DesignSession.h"
 #include "DeviceImage.h"
 #include "DspEncoding.h"
@@ -21,7 +23,9 @@
 #include "SimAmplifier.h"
 #include "SimBridge.h"
 #include "SimEnvironment.h"
+#include "TamsuVersion.h"
 
+#include <QFileInfo>
 #include <QVector>
 
 #include <cerrno>
@@ -54,6 +58,9 @@ const char *const Help =
     "                        (a crossover's name stands for its four sections; names\n"
     "                        are looked up in the design's filter banks, its crossovers,\n"
     "                        then the selected option's filter banks)\n"
+    "  response FILE NAME... --format rew\n"
+    "                        the same as measurement text: '*' header lines, then\n"
+    "                        \"frequency level\" lines, six decimals each\n"
     "  frames FILE           print the whole-design write as if connected, one SMBus\n"
     "                        write a line: the 8-bit target address, then the bytes\n"
     "                        (\"68 40 00 80 00 00 ...\", \"C4 19 01\")\n"
@@ -83,6 +90,16 @@ const char *const Help =
     "                        and write OUT with only that bank changed; prints one line\n"
     "                        per stage set, \"stage K: PEQ FREQ Hz GAIN dB Q Q\", then\n"
     "                        \"rms before X dB, after Y dB, FROM-TO Hz, level L dB\"\n"
+    "  filters import DESIGN FILTERS --bank NAME [--channel CH] -o OUT.pf3\n"
+    "                        import filter text (a filter-settings export or an\n"
+    "                        equaliser configuration) into the bank NAME and write\n"
+    "                        the design to OUT; print \"line N: STATUS: DETAIL\" for\n"
+    "                        every filter, preamp and channel line, STATUS one of\n"
+    "                        exact, approximated, clamped, dropped, ignored; CH takes\n"
+    "                        the filters of one channel of a configuration\n"
+    "  filters export DESIGN --bank NAME [--format rew|apo]\n"
+    "                        print the bank as filter text: a filter-settings export\n"
+    "                        (rew, the default) or equaliser configuration text (apo)\n"
     "  --help                show this text\n"
     "\n"
     "push and pull use the amplifier's bridge on USB, or the simulated amplifier when\n"
@@ -185,8 +202,21 @@ int convert(const QStringList &args, const Io &io)
     });
 }
 
-int response(const QStringList &args, const Io &io)
+int response(const QStringList &arguments, const Io &io)
 {
+    // --format rew (measurement text) or csv (the default), anywhere after FILE.
+    QStringList args = arguments;
+    bool measurementText = false;
+    const int format = args.indexOf(QStringLiteral("--format"));
+    if (format > 0) {
+        const QString value = args.value(format + 1);
+        if (value != QLatin1String("rew") && value != QLatin1String("csv"))
+            return io.usage();
+        measurementText = value == QLatin1String("rew");
+        args.erase(args.begin() + format, args.begin() + format + 2);
+        if (args.contains(QStringLiteral("--format")))
+            return io.usage();
+    }
     if (args.size() < 2)
         return io.usage();
     int status = ExitOk;
@@ -208,13 +238,14 @@ int response(const QStringList &args, const Io &io)
     fillPlotGrid(freqs);
     addExactBankResponses(&banks, freqs, level, PLOT_POINTS);
 
-    QByteArray text = "freq_hz,level_db\n";
-    char line[64];
-    for (int i = 0; i < PLOT_POINTS; ++i) {
-        std::snprintf(line, sizeof line, "%.17g,%.17g\n", freqs[i], level[i]);
-        text += line;
+    if (measurementText) {
+        const QStringList header = {QStringLiteral("Tamsu Quelmor %1: response of %2")
+                                        .arg(QLatin1String(TAMSU_VERSION), args.mid(1).join(QLatin1Char(' '))),
+                                    QStringLiteral("Design: %1").arg(QFileInfo(args.at(0)).fileName())};
+        io.print(CurveText::measurementText(header, freqs, level, PLOT_POINTS));
+    } else {
+        io.print(CurveText::csvText(freqs, level, PLOT_POINTS));
     }
-    io.print(text);
     return ExitOk;
 }
 
@@ -436,6 +467,7 @@ int run(const QStringList &args, FILE *out, FILE *err)
         {QStringLiteral("pull"), pull},
         {QStringLiteral("plot"), [](const QStringList &a, const Io &o) { return plotCommand(a, o.out, o.err); }},
         {QStringLiteral("autoeq"), [](const QStringList &a, const Io &o) { return autoEqCommand(a, o.out, o.err); }},
+        {QStringLiteral("filters"), [](const QStringList &a, const Io &o) { return filtersCommand(a, o.out, o.err); }},
     };
     const auto it = commands.find(command);
     if (it == commands.end())

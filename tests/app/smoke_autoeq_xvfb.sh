@@ -24,6 +24,9 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The recovery file goes to the test's own data folder (a file left by
+# another run would enable File > Recover Unsaved Design and move the items).
+export XDG_DATA_HOME="$work/data"
 
 export SMOKE_PROGRAM="$program" SMOKE_TITLE="$title" SMOKE_SAVED="$work/window.pf3"
 export SMOKE_TARGET="$samples/sub-target.txt" SMOKE_MEASURED="$samples/sub-measured.txt"
@@ -56,7 +59,8 @@ xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
     return 1
   }
   # No window manager: the menu bar starts at the window'"'"'s top left corner.
-  # The enabled File items: New, Load, Save, Import Curve, Auto EQ, ...
+  # The enabled File items: New, Load, Save, Import Curve, Import Filters,
+  # Export Filters, Auto EQ, ...
   file_item() {
     xdotool mousemove --window "$window" 15 10 click 1
     sleep 0.5
@@ -82,7 +86,7 @@ xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
   sleep 0.5
 
   # Before any import the entry says what to import first, in the message box.
-  file_item 5
+  file_item 7
   sleep 0.5
   box=$(xdotool search --onlyvisible --name "$SMOKE_TITLE_PATTERN" | grep -v "^$window$" | head -n 1)
   [ -n "$box" ] || fail "Auto EQ without curves showed no message"
@@ -93,7 +97,7 @@ xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
   import_curve "$SMOKE_TARGET" 0
   import_curve "$SMOKE_MEASURED" 1
 
-  file_item 5
+  file_item 7
   dialog=$(find_window "^Auto EQ$")
   [ -n "$dialog" ] || fail "no dialog \"Auto EQ\""
   sleep 0.3

@@ -246,6 +246,10 @@ void TestMainWindow::actions_data()
                             << "Revert to Last Saved Settings" << true << "img-nor-revertsaved.png";
     QTest::newRow("import curve") << "Import Curve..."
                                   << "Import Curve For EQ/Analysis" << true << "img-nor-importcurve.png";
+    QTest::newRow("import filters") << "Import Filters..."
+                                    << "Import Filter Settings Into An EQ Bank" << true << "";
+    QTest::newRow("export filters") << "Export Filters..."
+                                    << "Export An EQ Bank As Filter Settings" << true << "";
     QTest::newRow("firmware") << "Show Firmware Version"
                               << "Show Firmware Version in Connected Device" << false << "";
     QTest::newRow("about") << "About Qt"
@@ -301,8 +305,9 @@ void TestMainWindow::menusInOrder()
     const QList<QAction *> menus = menuBar->actions();
     QCOMPARE(actionTexts(menus.at(0)->menu()->actions()),
              (QStringList{"Create New Design", "|", "Load From Disk", "Load From Amplifier", "|", "Save To Disk",
-                          "Save To Amplifier", "|", "Import Curve...", "Auto EQ...", "|", "Reload Factory Settings",
-                          "Revert To Last Saved", "Recover Unsaved Design", "|", "Exit"}));
+                          "Save To Amplifier", "|", "Import Curve...", "Import Filters...", "Export Filters...",
+                          "Auto EQ...", "|", "Reload Factory Settings", "Revert To Last Saved",
+                          "Recover Unsaved Design", "|", "Exit"}));
     QCOMPARE(actionTexts(menus.at(1)->menu()->actions()), (QStringList{"Undo", "Redo"}));
     QCOMPARE(actionTexts(menus.at(2)->menu()->actions()),
              (QStringList{"Connect To Amplifier", "Disconnect Amplifier"}));

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+#include "TamsuVersion.h"
+
 namespace {
 
 struct Run {
@@ -347,7 +349,9 @@ private slots:
         for (const char *command :
              {"check FILE", "convert FILE", "response FILE NAME", "frames FILE", "image FILE", "--param-block",
               "--master-block", "--stored-design", "push FILE", "pull", "--transcript", "TAMSU_SIMULATE",
-              "autoeq DESIGN --bank SUEQ|LUEQ|RUEQ --measured FILE --target FILE"})
+              "autoeq DESIGN --bank SUEQ|LUEQ|RUEQ --measured FILE --target FILE", "--format rew",
+              "filters import DESIGN FILTERS --bank NAME [--channel CH] -o OUT.pf3",
+              "filters export DESIGN --bank NAME [--format rew|apo]"})
             QVERIFY2(r.out.contains(command), command);
     }
 
@@ -656,6 +660,16 @@ private slots:
             << QStringLiteral("No space left on device");
         QTest::newRow("frames, output closed")
             << closed << QStringList{QStringLiteral("frames"), designPath("kx20")} << QString();
+        QTest::newRow("filters export, disk full")
+            << full
+            << QStringList{QStringLiteral("filters"), QStringLiteral("export"), designPath("kx20"),
+                           QStringLiteral("--bank"), QStringLiteral("SUEQ")}
+            << QStringLiteral("No space left on device");
+        QTest::newRow("response as text, disk full")
+            << full
+            << QStringList{QStringLiteral("response"), designPath("kx20"), QStringLiteral("SUEQ"),
+                           QStringLiteral("--format"), QStringLiteral("rew")}
+            << QStringLiteral("No space left on device");
         QTest::newRow("help, disk full") << full << QStringList{QStringLiteral("--help")}
                                          << QStringLiteral("No space left on device");
     }
@@ -909,6 +923,212 @@ private slots:
         QCOMPARE(r.err.count('\n'), 1); // one message
         QVERIFY(r.out.isEmpty());
         QVERIFY(!QFile::exists(out));
+    }
+
+    // filters import: one report line per filter, preamp and channel line,
+    // in the contract's form; the design written with the bank replaced.
+    void filtersImportReportsEveryLine()
+    {
+        const QString out = m_dir.filePath(QStringLiteral("imported.pf3"));
+        const Run r = cli({QStringLiteral("filters"), QStringLiteral("import"), kUnassigned,
+                           QStringLiteral(TAMSU_TEST_DATA "/filtertext/rew-v5.31-every-type-crlf.txt"),
+                           QStringLiteral("--bank"), QStringLiteral("SUEQ"), QStringLiteral("-o"), out});
+        QCOMPARE(r.status, 0);
+        QVERIFY(r.err.isEmpty());
+        const QList<QByteArray> report = lines(r.out);
+        QCOMPARE(report.size(), 20); // the file's twenty filter lines
+        static const QRegularExpression form(
+            QStringLiteral("^line ([0-9]+): (exact|approximated|clamped|dropped|ignored): (.+)$"));
+        static const QRegularExpression deviation(QStringLiteral("max deviation [0-9]+\\.[0-9]{3} dB$"));
+        int previous = 0;
+        for (const QByteArray &line : report) {
+            const QRegularExpressionMatch m = form.match(QString::fromUtf8(line));
+            QVERIFY2(m.hasMatch(), line.constData());
+            QVERIFY(m.captured(1).toInt() > previous);
+            previous = m.captured(1).toInt();
+            const bool deviates = m.captured(2) == QLatin1String("approximated")
+                || m.captured(2) == QLatin1String("clamped");
+            QCOMPARE(deviation.match(m.captured(3)).hasMatch(), deviates);
+        }
+        QCOMPARE(report.at(0).left(24), QByteArray("line 10: approximated: P"));
+        QCOMPARE(report.at(12),
+                 QByteArray("line 22: exact: LS 12dB Fc 45 Hz Gain 6 dB -> stage 7 BSHLF 45 Hz 6.000 dB"));
+        QCOMPARE(report.at(2),
+                 QByteArray("line 12: dropped: LP Fc 140 Hz needs stage type LPF2, which is not among the "
+                            "types SUEQ allows (FLAT, BSHLF, TSHLF, PEQ)"));
+        // Only the bank changed: the rest of the design is as it was.
+        const QByteArray before = cli({QStringLiteral("convert"), kUnassigned}).out;
+        const QByteArray after = readFile(out);
+        QVERIFY(after != before);
+        const int start = before.indexOf("<filterbank name=\"SUEQ\"");
+        const int end = before.indexOf("</filterbank>", start);
+        QCOMPARE(after.left(start), before.left(start));
+        QCOMPARE(after.mid(after.indexOf("</filterbank>", start)), before.mid(end));
+        QVERIFY(after.mid(start, 400).contains("<freq>54</freq>"));
+    }
+
+    // Export then import gives the same response back, in both dialects.
+    void filtersExportThenImport_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("rew") << QStringLiteral("rew");
+        QTest::newRow("apo") << QStringLiteral("apo");
+    }
+    void filtersExportThenImport()
+    {
+        QFETCH(QString, format);
+        const QString first = m_dir.filePath(QStringLiteral("first-%1.pf3").arg(format));
+        QCOMPARE(
+            cli({QStringLiteral("filters"), QStringLiteral("import"), kUnassigned,
+                 QStringLiteral(TAMSU_TEST_DATA "/filtertext/apo-config-channels.txt"), QStringLiteral("--bank"),
+                 QStringLiteral("SUEQ"), QStringLiteral("--channel"), QStringLiteral("R"), QStringLiteral("-o"), first})
+                .status,
+            0);
+        const Run exported = cli({QStringLiteral("filters"), QStringLiteral("export"), first, QStringLiteral("--bank"),
+                                  QStringLiteral("SUEQ"), QStringLiteral("--format"), format});
+        QCOMPARE(exported.status, 0);
+        const QString text = writeDesign(QStringLiteral("exported-%1.txt").arg(format), exported.out);
+        const QString second = m_dir.filePath(QStringLiteral("second-%1.pf3").arg(format));
+        const Run again = cli({QStringLiteral("filters"), QStringLiteral("import"), kUnassigned, text,
+                               QStringLiteral("--bank"), QStringLiteral("SUEQ"), QStringLiteral("-o"), second});
+        QCOMPARE(again.status, 0);
+        for (const QByteArray &line : lines(again.out))
+            QVERIFY2(line.contains(": exact: ") || line.contains(": dropped: None"), line.constData());
+        const auto a = parseResponse(cli({QStringLiteral("response"), first, QStringLiteral("SUEQ")}).out);
+        const auto b = parseResponse(cli({QStringLiteral("response"), second, QStringLiteral("SUEQ")}).out);
+        QCOMPARE(a.size(), 1000);
+        QCOMPARE(b.size(), 1000);
+        for (int i = 0; i < a.size(); ++i)
+            QVERIFY2(qAbs(a[i].second - b[i].second) <= 0.001, qPrintable(QString::number(a[i].first)));
+    }
+
+    void filtersExportFormats()
+    {
+        const Run rew = cli({QStringLiteral("filters"), QStringLiteral("export"), kUnassigned, QStringLiteral("--bank"),
+                             QStringLiteral("LUEQ")});
+        QCOMPARE(rew.status, 0);
+        QVERIFY(rew.out.startsWith("Filter Settings file\n\nTamsu Quelmor "));
+        QVERIFY(rew.out.contains("\nFilter  1: ON  PK       Fc 1000.00 Hz  Gain   0.00 dB  Q 10.000\n"));
+        const Run apo = cli({QStringLiteral("filters"), QStringLiteral("export"), kUnassigned, QStringLiteral("--bank"),
+                             QStringLiteral("LUEQ"), QStringLiteral("--format"), QStringLiteral("apo")});
+        QCOMPARE(apo.status, 0);
+        QVERIFY(apo.out.startsWith("# Tamsu Quelmor "));
+        QVERIFY(apo.out.contains("\nFilter 10: ON PK Fc 1000.00 Hz Gain 0.00 dB Q 10.000\n"));
+    }
+
+    // Input that cannot be imported: one line on stderr, status 1, no output file.
+    void filtersImportRefusals_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("bank");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing file") << QStringLiteral("missing.txt") << QStringLiteral("SUEQ")
+                                      << QStringLiteral("ERROR: Could not read ");
+        QTest::newRow("binary junk") << QStringLiteral(TAMSU_TEST_DATA "/filtertext/binary-junk.bin")
+                                     << QStringLiteral("SUEQ") << QStringLiteral("ERROR: \"");
+        QTest::newRow("1 GB") << QStringLiteral("huge.txt") << QStringLiteral("SUEQ") << QStringLiteral("ERROR: \"");
+        QTest::newRow("ten million lines")
+            << QStringLiteral("lines.txt") << QStringLiteral("SUEQ") << QStringLiteral("ERROR: \"");
+        QTest::newRow("no such bank") << QStringLiteral(TAMSU_TEST_DATA "/filtertext/apo-utf8-bom.txt")
+                                      << QStringLiteral("NOPE")
+                                      << QStringLiteral("ERROR: No filter bank named \"NOPE\" in the design.");
+    }
+    void filtersImportRefusals()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, bank);
+        QFETCH(QString, message);
+        QString path = input;
+        if (input == QLatin1String("huge.txt")) {
+            path = m_dir.filePath(input);
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(qint64(1) << 30));
+        } else if (input == QLatin1String("lines.txt")) {
+            path = m_dir.filePath(input);
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(QByteArray(10 * 1000 * 1000, '\n')) == 10 * 1000 * 1000);
+        } else if (input == QLatin1String("missing.txt")) {
+            path = m_dir.filePath(input);
+        }
+        const QString out = m_dir.filePath(QStringLiteral("refused.pf3"));
+        const Run r = cli({QStringLiteral("filters"), QStringLiteral("import"), kUnassigned, path,
+                           QStringLiteral("--bank"), bank, QStringLiteral("-o"), out});
+        QCOMPARE(r.status, 1);
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(r.err.count('\n'), 1);
+        QVERIFY2(QString::fromUtf8(r.err).startsWith(message), r.err.constData());
+        if (input == QLatin1String("huge.txt") || input == QLatin1String("lines.txt"))
+            QVERIFY(r.err.contains("is larger than 4 MB"));
+        QVERIFY(!QFile::exists(out));
+    }
+
+    void filtersUsage_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        const QString f = QStringLiteral(TAMSU_TEST_DATA "/filtertext/apo-utf8-bom.txt");
+        const QString o = QStringLiteral("x.pf3");
+        QTest::newRow("no subcommand") << QStringList{QStringLiteral("filters")};
+        QTest::newRow("unknown subcommand") << QStringList{QStringLiteral("filters"), QStringLiteral("merge")};
+        QTest::newRow("import without bank") << QStringList{
+            QStringLiteral("filters"), QStringLiteral("import"), kUnassigned, f, QStringLiteral("-o"), o};
+        QTest::newRow("import without output")
+            << QStringList{QStringLiteral("filters"), QStringLiteral("import"), kUnassigned, f,
+                           QStringLiteral("--bank"),  QStringLiteral("SUEQ")};
+        QTest::newRow("import without filters") << QStringList{QStringLiteral("filters"),
+                                                               QStringLiteral("import"),
+                                                               kUnassigned,
+                                                               QStringLiteral("--bank"),
+                                                               QStringLiteral("SUEQ"),
+                                                               QStringLiteral("-o"),
+                                                               o};
+        QTest::newRow("import with format")
+            << QStringList{QStringLiteral("filters"),  QStringLiteral("import"), kUnassigned,          f,
+                           QStringLiteral("--bank"),   QStringLiteral("SUEQ"),   QStringLiteral("-o"), o,
+                           QStringLiteral("--format"), QStringLiteral("rew")};
+        QTest::newRow("bank twice") << QStringList{
+            QStringLiteral("filters"), QStringLiteral("export"), kUnassigned,           QStringLiteral("--bank"),
+            QStringLiteral("SUEQ"),    QStringLiteral("--bank"), QStringLiteral("LUEQ")};
+        QTest::newRow("export, unknown format") << QStringList{
+            QStringLiteral("filters"), QStringLiteral("export"),   kUnassigned,          QStringLiteral("--bank"),
+            QStringLiteral("SUEQ"),    QStringLiteral("--format"), QStringLiteral("csv")};
+        QTest::newRow("response, unknown format")
+            << QStringList{QStringLiteral("response"), kUnassigned, QStringLiteral("SUEQ"), QStringLiteral("--format"),
+                           QStringLiteral("frd")};
+        QTest::newRow("response, format without value")
+            << QStringList{QStringLiteral("response"), kUnassigned, QStringLiteral("SUEQ"), QStringLiteral("--format")};
+    }
+    void filtersUsage()
+    {
+        QFETCH(QStringList, args);
+        const Run r = cli(args);
+        QCOMPARE(r.status, 2);
+        QVERIFY(r.err.startsWith("usage: tamsu-cli"));
+        QVERIFY(r.out.isEmpty());
+    }
+
+    // response --format rew: '*' header lines, then the CSV's points with a
+    // space, six decimals; --format csv is the output without --format.
+    void responseAsMeasurementText()
+    {
+        const Run csv = cli({QStringLiteral("response"), kUnassigned, QStringLiteral("LXVR")});
+        const Run same = cli({QStringLiteral("response"), kUnassigned, QStringLiteral("LXVR"),
+                              QStringLiteral("--format"), QStringLiteral("csv")});
+        QCOMPARE(same.out, csv.out);
+        const Run rew = cli({QStringLiteral("response"), kUnassigned, QStringLiteral("--format"), QStringLiteral("rew"),
+                             QStringLiteral("LXVR")});
+        QCOMPARE(rew.status, 0);
+        const QList<QByteArray> text = lines(rew.out);
+        QCOMPARE(text.size(), 1003);
+        QCOMPARE(text.at(0), QByteArray("* Tamsu Quelmor " TAMSU_VERSION ": response of LXVR"));
+        QCOMPARE(text.at(1), QByteArray("* Design: tamsu-unassigned-default-config-1.3.pf3"));
+        QCOMPARE(text.at(2), QByteArray("* Freq(Hz) SPL(dB)"));
+        const auto rows = parseResponse(csv.out);
+        for (int i = 0; i < 1000; ++i) {
+            const QList<QByteArray> cols = text.at(3 + i).split(' ');
+            QCOMPARE(cols.size(), 2);
+            QVERIFY(qAbs(cols.at(0).toDouble() - rows[i].first) <= 5e-7);
+            QVERIFY(qAbs(cols.at(1).toDouble() - rows[i].second) <= 5e-7);
+        }
     }
 
     void plotSizeMustBeVisible()

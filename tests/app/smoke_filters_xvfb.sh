@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# Filters in and out through the real program in a real X window under Xvfb:
+# File > Import Filters... with a filter-settings export, Apply, File > Save
+# To Disk, File > Export Filters..., File > Exit, all through the window's own
+# menus and dialogs (mouse and keyboard via xdotool). Then the saved design's
+# bank and the exported text must be what `tamsu-cli filters import` and
+# `tamsu-cli filters export` make of the same file.
+# Usage: smoke_filters_xvfb.sh <path of tamsu-quelmor> <path of tamsu-cli> <window title> <filter file>
+# Exit status: 0 passed, 1 failed, 77 skipped (no xvfb-run on this machine).
+set -u
+
+program=${1:?usage: smoke_filters_xvfb.sh <program> <cli> <title> <filters>}
+cli=${2:?usage: smoke_filters_xvfb.sh <program> <cli> <title> <filters>}
+title=${3:?usage: smoke_filters_xvfb.sh <program> <cli> <title> <filters>}
+filters=${4:?usage: smoke_filters_xvfb.sh <program> <cli> <title> <filters>}
+
+if ! command -v xvfb-run >/dev/null 2>&1; then
+  echo "SKIP: xvfb-run is not installed, so there is no X server to start the program in"
+  exit 77
+fi
+if ! command -v xdotool >/dev/null 2>&1; then
+  echo "FAIL: xdotool is needed to drive the window"
+  exit 1
+fi
+for tool in "$program" "$cli"; do
+  if [ ! -x "$tool" ]; then
+    echo "FAIL: no program at $tool"
+    exit 1
+  fi
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# The recovery file goes to the test's own data folder (a file left by
+# another run would enable File > Recover Unsaved Design and move the items).
+export XDG_DATA_HOME="$work/data"
+unset TAMSU_SIMULATE TAMSU_SIMULATE_SERIAL TAMSU_SIMULATE_STATE
+
+export SMOKE_PROGRAM="$program" SMOKE_TITLE="$title" SMOKE_FILTERS="$filters"
+export SMOKE_SAVED="$work/window.pf3" SMOKE_EXPORTED="$work/window-export.txt"
+SMOKE_TITLE_PATTERN="^$(printf '%s' "$title" | sed 's/[.]/\\./g')\$"
+export SMOKE_TITLE_PATTERN
+export SMOKE_LSAN="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan-x11-session.supp"
+# shellcheck disable=SC2016
+xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
+  set -u
+  export QT_QPA_PLATFORM=xcb
+  export QT_QPA_PLATFORMTHEME=
+  LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}$SMOKE_LSAN" "$SMOKE_PROGRAM" &
+  pid=$!
+
+  fail() {
+    echo "FAIL: $1"
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    exit 1
+  }
+  find_window() {
+    timeout 20 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1
+  }
+  wait_gone() {
+    for _ in $(seq 1 100); do
+      [ -z "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ] && return 0
+      sleep 0.1
+    done
+    return 1
+  }
+  # No window manager: the menu bar starts at the window'"'"'s top left corner.
+  open_file_menu() {
+    xdotool mousemove --window "$window" 15 10 click 1
+    sleep 0.5
+  }
+  # Types a path into the file dialog that has the focus and confirms it.
+  answer_file_dialog() {
+    dialog=$(find_window "$1")
+    [ -n "$dialog" ] || fail "no file dialog \"$1\""
+    sleep 0.3
+    xdotool type --delay 5 "$2"
+    xdotool key Return
+    wait_gone "$1" || fail "the file dialog \"$1\" stayed open"
+    sleep 0.3
+  }
+
+  window=$(find_window "$SMOKE_TITLE_PATTERN")
+  [ -n "$window" ] || fail "no visible window \"$SMOKE_TITLE\""
+  sleep 0.5
+
+  # File > Import Filters... (sixth from the bottom: Exit, Revert, Factory,
+  # Auto EQ, Export Filters, Import Filters; Recover Unsaved Design is
+  # disabled and skipped).
+  open_file_menu
+  xdotool key Up Up Up Up Up Up Return
+  dialog=$(find_window "^Import Filters$")
+  [ -n "$dialog" ] || fail "no dialog \"Import Filters\""
+  sleep 0.3
+  # The file field has the focus; leaving it plans the import and shows the report.
+  xdotool type --delay 5 "$SMOKE_FILTERS"
+  xdotool key Tab
+  sleep 0.5
+  xdotool key alt+a
+  wait_gone "^Import Filters$" || fail "Apply did not close the import dialog"
+  sleep 0.3
+  if [ -n "$(xdotool search --onlyvisible --name "$SMOKE_TITLE_PATTERN" | grep -v "^$window$")" ]; then
+    fail "a message box appeared after the import"
+  fi
+
+  # File > Save To Disk (third from the top: New, Load From Disk, Save To Disk;
+  # the amplifier entries are disabled and skipped).
+  open_file_menu
+  xdotool key Down Down Down Return
+  answer_file_dialog "^Save As\.\.\.$" "$SMOKE_SAVED"
+
+  # File > Export Filters... (fifth from the bottom); OK, then the file.
+  open_file_menu
+  xdotool key Up Up Up Up Up Return
+  dialog=$(find_window "^Export Filters$")
+  [ -n "$dialog" ] || fail "no dialog \"Export Filters\""
+  sleep 0.3
+  xdotool key Return
+  wait_gone "^Export Filters$" || fail "the export dialog stayed open"
+  answer_file_dialog "^Export As\.\.\.$" "$SMOKE_EXPORTED"
+
+  # File > Exit (the last item).
+  open_file_menu
+  xdotool key Up Return
+  for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "the program did not end after File > Exit"
+  wait "$pid"
+  status=$?
+  [ "$status" -eq 0 ] || { echo "FAIL: the program ended with status $status"; exit 1; }
+  echo "window: imported filters, saved, exported and exited"
+' || exit 1
+
+for f in "$SMOKE_SAVED" "$SMOKE_EXPORTED"; do
+  [ -s "$f" ] || { echo "FAIL: the window wrote no $f"; exit 1; }
+done
+
+# The same import by the command-line tool.
+reference="$work/reference.pf3"
+if ! "$cli" filters import :/qrc_resources/tamsu-unassigned-default-config-1.3.pf3 "$filters" --bank SUEQ \
+  -o "$reference" >"$work/report.txt" 2>"$work/import.err"; then
+  echo "FAIL: tamsu-cli filters import: $(cat "$work/import.err")"
+  exit 1
+fi
+"$cli" filters export "$SMOKE_SAVED" --bank SUEQ | grep '^Filter' >"$work/window-bank.txt"
+"$cli" filters export "$reference" --bank SUEQ | grep '^Filter' >"$work/reference-bank.txt"
+if ! cmp -s "$work/window-bank.txt" "$work/reference-bank.txt"; then
+  echo "FAIL: the window imported another bank than tamsu-cli filters import of the same file:"
+  diff "$work/reference-bank.txt" "$work/window-bank.txt" | head -n 20
+  exit 1
+fi
+grep '^Filter' "$SMOKE_EXPORTED" >"$work/window-exported.txt"
+if ! cmp -s "$work/window-exported.txt" "$work/reference-bank.txt"; then
+  echo "FAIL: File > Export Filters... wrote another bank than tamsu-cli filters export:"
+  diff "$work/reference-bank.txt" "$work/window-exported.txt" | head -n 20
+  exit 1
+fi
+echo "PASS: the window imports and exports filters as tamsu-cli does ($(wc -l <"$work/report.txt") lines reported)"
