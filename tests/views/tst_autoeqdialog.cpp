@@ -1,6 +1,7 @@
 #include "AppModel.h"
 #include "AutoEqDialog.h"
 #include "DesignSession.h"
+#include "EditHistory.h"
 #include "ElemFilter.h"
 #include "ElemFilterBank.h"
 #include "ElemModel.h"
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QUndoStack>
 #include <QtTest>
 
 #include <memory>
@@ -139,6 +141,8 @@ void TestAutoEqDialog::fitBesideTheWindowPreviewsThenApplies()
     rig.import(PlotCurves::CurveKind::Target);
     const QVector<double> before = levelsOf(*rig.bank());
     AutoEqDialog dialog(&rig.session, &rig.model, rig.curves.get());
+    EditHistory history(&rig.model);
+    dialog.setHistory(&history);
     dialog.show();
     QSignalSpy ended(&dialog, &AutoEqDialog::fitEnded);
     QSignalSpy edits(&rig.model, &AppModel::elemChanged);
@@ -176,6 +180,14 @@ void TestAutoEqDialog::fitBesideTheWindowPreviewsThenApplies()
     QCOMPARE(int(sweep->pointCount()), preview.size());
     for (int i = 0; i < preview.size(); ++i)
         QVERIFY(std::abs(now[i] - preview.at(i)) < 1e-9);
+
+    // The apply is one step of the history: one undo gives the bank back.
+    const QVector<double> fitted = levelsOf(*rig.bank());
+    QCOMPARE(history.stack()->count(), 1);
+    history.stack()->undo();
+    QCOMPARE(levelsOf(*rig.bank()), before);
+    history.stack()->redo();
+    QCOMPARE(levelsOf(*rig.bank()), fitted);
 }
 
 void TestAutoEqDialog::cancelLeavesTheDesignUntouched()
