@@ -228,13 +228,9 @@ Applied apply(DesignSession &session, const Plan &plan, const EqFitResult &resul
                 a.connectionLost = true;
             continue;
         }
-        stage->setType(LiveSlot, v.type);
-        stage->setFreq(LiveSlot, v.freq);
-        stage->setLevel(LiveSlot, v.level);
-        stage->setQ(LiveSlot, v.q);
         // After a lost frame the link is closed: the design still takes
         // every stage, the amplifier none after it.
-        if (!a.connectionLost && session.writeEdit(stage) == AmplifierLink::Status::ConnectionLost)
+        if (session.writeLiveValues(stage, {v.type, v.freq, v.level, v.q}) == AmplifierLink::Status::ConnectionLost)
             a.connectionLost = true;
     }
     return a;

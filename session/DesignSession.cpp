@@ -106,6 +106,14 @@ DesignSession::Result DesignSession::revertToFactory()
 
 // --- edits -----------------------------------------------------------------------
 
+AmplifierLink::Status DesignSession::writeLiveValues(Elem *elem, const QVariantList &values)
+{
+    if (!elem)
+        return AmplifierLink::Status::Ok;
+    elem->restoreLive(values);
+    return writeEdit(elem);
+}
+
 AmplifierLink::Status DesignSession::writeEdit(const Elem *elem)
 {
     if (!elem || !m_design)

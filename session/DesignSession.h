@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <memory>
 
@@ -99,6 +100,9 @@ public:
     // Writes an edited element of the current design to the amplifier.
     // ConnectionLost when a frame failed (the link is then closed).
     AmplifierLink::Status writeEdit(const Elem *elem);
+    // Sets an element's live values (as Elem::liveValues() gives them: a
+    // filter stage's type, frequency, level and Q) as one edit, and writes it.
+    AmplifierLink::Status writeLiveValues(Elem *elem, const QVariantList &values);
 
     // --- the amplifier -----------------------------------------------------------
 

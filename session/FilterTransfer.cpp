@@ -137,13 +137,8 @@ Applied apply(DesignSession *session, const QString &bankName, const FilterImpor
                 a.connectionLost = true;
             continue;
         }
-        // The live values, as a table edit writes them; the stage designs its
-        // section again with each.
-        stage->setType(LiveSlot, v.type);
-        stage->setFreq(LiveSlot, v.freq);
-        stage->setLevel(LiveSlot, v.level);
-        stage->setQ(LiveSlot, v.q);
-        if (session->writeEdit(stage) == AmplifierLink::Status::ConnectionLost)
+        // The live values, as a table edit writes them.
+        if (session->writeLiveValues(stage, {v.type, v.freq, v.level, v.q}) == AmplifierLink::Status::ConnectionLost)
             a.connectionLost = true;
     }
     a.ok = true;
