@@ -35,6 +35,7 @@ export SMOKE_TITLE_PATTERN
 export SMOKE_LSAN="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan-x11-session.supp"
 # No amplifier: the window works on its design alone.
 unset TAMSU_SIMULATE TAMSU_SIMULATE_STATE TAMSU_SIMULATE_SERIAL
+export SMOKE_LIB="$(cd "$(dirname "$0")" && pwd)/smoke_window.sh"
 # shellcheck disable=SC2016
 xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
   set -u
@@ -42,22 +43,7 @@ xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
   export QT_QPA_PLATFORMTHEME=
   LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}$SMOKE_LSAN" "$SMOKE_PROGRAM" &
   pid=$!
-  fail() {
-    echo "FAIL: $1"
-    kill "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-    exit 1
-  }
-  find_window() {
-    timeout 20 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1
-  }
-  wait_gone() {
-    for _ in $(seq 1 100); do
-      [ -z "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ] && return 0
-      sleep 0.1
-    done
-    return 1
-  }
+  . "$SMOKE_LIB"
   # No window manager: the menu bar starts at the window'"'"'s top left corner.
   # The enabled File items: New, Load, Save, Import Curve, Import Filters,
   # Export Filters, Auto EQ, ...

@@ -41,6 +41,7 @@ export SMOKE_SAVED="$work/window.pf3" SMOKE_EXPORTED="$work/window-export.txt"
 SMOKE_TITLE_PATTERN="^$(printf '%s' "$title" | sed 's/[.]/\\./g')\$"
 export SMOKE_TITLE_PATTERN
 export SMOKE_LSAN="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan-x11-session.supp"
+export SMOKE_LIB="$(cd "$(dirname "$0")" && pwd)/smoke_window.sh"
 # shellcheck disable=SC2016
 xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
   set -u
@@ -49,27 +50,7 @@ xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
   LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}$SMOKE_LSAN" "$SMOKE_PROGRAM" &
   pid=$!
 
-  fail() {
-    echo "FAIL: $1"
-    kill "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-    exit 1
-  }
-  find_window() {
-    timeout 20 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1
-  }
-  wait_gone() {
-    for _ in $(seq 1 100); do
-      [ -z "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ] && return 0
-      sleep 0.1
-    done
-    return 1
-  }
-  # No window manager: the menu bar starts at the window'"'"'s top left corner.
-  open_file_menu() {
-    xdotool mousemove --window "$window" 15 10 click 1
-    sleep 0.5
-  }
+  . "$SMOKE_LIB"
   # Types a path into the file dialog that has the focus and confirms it.
   answer_file_dialog() {
     dialog=$(find_window "$1")

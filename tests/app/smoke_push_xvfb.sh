@@ -62,6 +62,7 @@ export SMOKE_TITLE_PATTERN
 # Under an AddressSanitizer build the session libraries of a real X window
 # report leaks of their own when the program ends normally.
 export SMOKE_LSAN="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan-x11-session.supp"
+export SMOKE_LIB="$(cd "$(dirname "$0")" && pwd)/smoke_window.sh"
 # shellcheck disable=SC2016
 xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
   set -u
@@ -72,31 +73,7 @@ xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
   LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}$SMOKE_LSAN" "$SMOKE_PROGRAM" &
   pid=$!
 
-  fail() {
-    echo "FAIL: $1"
-    kill "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-    exit 1
-  }
-  # Titles are matched as a whole: xdotool matches case-insensitive
-  # substrings, and Qt has helper windows with similar names.
-  find_window() {
-    timeout 20 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1
-  }
-  wait_gone() {
-    for _ in $(seq 1 100); do
-      [ -z "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ] && return 0
-      sleep 0.1
-    done
-    return 1
-  }
-  # There is no window manager: the window sits at the top left and the
-  # menu bar starts at its top left corner. A click opens "File"; arrow keys
-  # move through its items and to the next menus.
-  open_file_menu() {
-    xdotool mousemove --window "$window" 15 10 click 1
-    sleep 0.5
-  }
+  . "$SMOKE_LIB"
 
   window=$(find_window "$SMOKE_TITLE_PATTERN")
   [ -n "$window" ] || fail "no visible window \"$SMOKE_TITLE\""
