@@ -1,5 +1,7 @@
 #include "AutoEqCommand.h"
 
+#include "ExitStatus.h"
+
 #include "AutoEqWorkflow.h"
 #include "CurveFileParser.h"
 #include "DesignSession.h"
@@ -12,10 +14,6 @@
 #include <map>
 
 namespace {
-
-constexpr int ExitOk = 0;
-constexpr int ExitFailure = 1;
-constexpr int ExitUsage = 2;
 
 const char *const Usage =
     "usage: tamsu-cli autoeq DESIGN --bank SUEQ|LUEQ|RUEQ --measured FILE --target FILE "

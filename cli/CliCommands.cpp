@@ -1,5 +1,7 @@
 #include "CliCommands.h"
 
+#include "ExitStatus.h"
+
 #include "AutoEqCommand.h"
 #include "FilterCommands.h"
 #include "PlotCommand.h"
@@ -35,10 +37,6 @@
 
 namespace CliCommands {
 namespace {
-
-constexpr int ExitOk = 0;
-constexpr int ExitFailure = 1;
-constexpr int ExitUsage = 2;
 
 const char *const Usage = "usage: tamsu-cli <command> [arguments]  (tamsu-cli --help lists the commands)\n";
 

@@ -1,5 +1,7 @@
 #include "FilterCommands.h"
 
+#include "ExitStatus.h"
+
 #include "DesignSession.h"
 #include "ElemModel.h"
 #include "FilterTransfer.h"
@@ -7,10 +9,6 @@
 #include <QFileInfo>
 
 namespace {
-
-constexpr int ExitOk = 0;
-constexpr int ExitFailure = 1;
-constexpr int ExitUsage = 2;
 
 const char *const Usage =
     "usage: tamsu-cli filters import DESIGN FILTERS --bank NAME [--channel CH] -o OUT.pf3\n"

@@ -1,5 +1,7 @@
 #include "PlotCommand.h"
 
+#include "ExitStatus.h"
+
 #include "AppStyle.h"
 #include "CurveFileParser.h"
 #include "DesignSession.h"
@@ -23,10 +25,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr int ExitOk = 0;
-constexpr int ExitFailure = 1;
-constexpr int ExitUsage = 2;
 
 struct CurveFile {
     PlotCurves::CurveKind kind;

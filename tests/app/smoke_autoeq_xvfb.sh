@@ -13,14 +13,10 @@ cli=${2:?usage: smoke_autoeq_xvfb.sh <program> <cli> <title> <samples>}
 title=${3:?usage: smoke_autoeq_xvfb.sh <program> <cli> <title> <samples>}
 samples=${4:?usage: smoke_autoeq_xvfb.sh <program> <cli> <title> <samples>}
 
-if ! command -v xvfb-run >/dev/null 2>&1; then
-  echo "SKIP: xvfb-run is not installed, so there is no X server to start the program in"
-  exit 77
-fi
-if ! command -v xdotool >/dev/null 2>&1; then
-  echo "FAIL: xdotool is needed to drive the window"
-  exit 1
-fi
+export SMOKE_LIB="$(cd "$(dirname "$0")" && pwd)/smoke_window.sh"
+# shellcheck source=smoke_window.sh
+. "$SMOKE_LIB"
+smoke_needs_x "$program" "$cli"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -35,7 +31,6 @@ export SMOKE_TITLE_PATTERN
 export SMOKE_LSAN="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan-x11-session.supp"
 # No amplifier: the window works on its design alone.
 unset TAMSU_SIMULATE TAMSU_SIMULATE_STATE TAMSU_SIMULATE_SERIAL
-export SMOKE_LIB="$(cd "$(dirname "$0")" && pwd)/smoke_window.sh"
 # shellcheck disable=SC2016
 xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
   set -u

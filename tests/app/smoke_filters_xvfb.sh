@@ -14,20 +14,10 @@ cli=${2:?usage: smoke_filters_xvfb.sh <program> <cli> <title> <filters>}
 title=${3:?usage: smoke_filters_xvfb.sh <program> <cli> <title> <filters>}
 filters=${4:?usage: smoke_filters_xvfb.sh <program> <cli> <title> <filters>}
 
-if ! command -v xvfb-run >/dev/null 2>&1; then
-  echo "SKIP: xvfb-run is not installed, so there is no X server to start the program in"
-  exit 77
-fi
-if ! command -v xdotool >/dev/null 2>&1; then
-  echo "FAIL: xdotool is needed to drive the window"
-  exit 1
-fi
-for tool in "$program" "$cli"; do
-  if [ ! -x "$tool" ]; then
-    echo "FAIL: no program at $tool"
-    exit 1
-  fi
-done
+export SMOKE_LIB="$(cd "$(dirname "$0")" && pwd)/smoke_window.sh"
+# shellcheck source=smoke_window.sh
+. "$SMOKE_LIB"
+smoke_needs_x "$program" "$cli"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -41,7 +31,6 @@ export SMOKE_SAVED="$work/window.pf3" SMOKE_EXPORTED="$work/window-export.txt"
 SMOKE_TITLE_PATTERN="^$(printf '%s' "$title" | sed 's/[.]/\\./g')\$"
 export SMOKE_TITLE_PATTERN
 export SMOKE_LSAN="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan-x11-session.supp"
-export SMOKE_LIB="$(cd "$(dirname "$0")" && pwd)/smoke_window.sh"
 # shellcheck disable=SC2016
 xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
   set -u

@@ -1,6 +1,26 @@
 # shellcheck shell=bash
-# What the window smoke tests share, sourced inside their X session once the
-# program runs as $pid and (for the menus) its window is $window.
+# What the window smoke tests share. smoke_needs_x is for the script itself;
+# the rest is sourced again inside its X session, once the program runs as
+# $pid and (for the menus) its window is $window.
+
+# Leaves with 77 (skipped) without xvfb-run, with 1 without xdotool or when
+# one of the programs named is not there.
+smoke_needs_x() {
+  if ! command -v xvfb-run >/dev/null 2>&1; then
+    echo "SKIP: xvfb-run is not installed, so there is no X server to start the program in"
+    exit 77
+  fi
+  if ! command -v xdotool >/dev/null 2>&1; then
+    echo "FAIL: xdotool is needed to drive the window"
+    exit 1
+  fi
+  for tool in "$@"; do
+    if [ ! -x "$tool" ]; then
+      echo "FAIL: no program at $tool"
+      exit 1
+    fi
+  done
+}
 
 fail() {
   echo "FAIL: $1"
