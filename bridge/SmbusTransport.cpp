@@ -58,6 +58,14 @@ int SmbusTransport::attachedBridgeCount()
     return int(qMin<quint32>(count, INT_MAX));
 }
 
+QList<HidSmbusDeviceInfo> SmbusTransport::attachedBridges()
+{
+    QList<HidSmbusDeviceInfo> bridges;
+    if (HidSmbus_ListDevices(&bridges, AmplifierBus::VendorId, AmplifierBus::ProductId) != HidSmbusOk)
+        bridges.clear();
+    return bridges;
+}
+
 bool SmbusTransport::open()
 {
     close();
@@ -66,6 +74,17 @@ bool SmbusTransport::open()
         return false;
     m_handle = handle;
     // Unknown until this transport configures the bridge.
+    m_autoReadRespond = false;
+    return true;
+}
+
+bool SmbusTransport::openSerial(const QString &serial)
+{
+    close();
+    HidSmbusHandle handle = nullptr;
+    if (HidSmbus_OpenBySerial(&handle, serial, AmplifierBus::VendorId, AmplifierBus::ProductId) != HidSmbusOk)
+        return false;
+    m_handle = handle;
     m_autoReadRespond = false;
     return true;
 }

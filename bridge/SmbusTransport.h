@@ -48,9 +48,16 @@ public:
 
     // The number of attached bridges with our USB ids (0 when enumeration fails).
     static int attachedBridgeCount();
+    // Every attached bridge with our USB ids, first to last, with its product
+    // and serial strings as ASCII; empty when enumeration fails. Nothing is
+    // opened or sent.
+    static QList<HidSmbusDeviceInfo> attachedBridges();
 
     // Opens the first attached bridge (index 0). A transport already open is closed first.
     bool open();
+    // Opens the attached bridge whose serial string is serial. A transport
+    // already open is closed first.
+    bool openSerial(const QString &serial);
     // Releases the bridge; harmless when not open.
     void close();
     bool isOpen() const;

@@ -324,7 +324,7 @@ bool connectSession(DesignSession *session, bool transcript, const Io &io, int *
 int finishLink(DesignSession *session, const Io &io)
 {
     session->disconnect();
-    if (std::shared_ptr<SimBridge> sim = installedSimBridge()) {
+    for (const std::shared_ptr<SimBridge> &sim : installedSimBridges()) {
         QString error;
         if (!sim->amplifier().saveState(&error))
             return io.fail(error);

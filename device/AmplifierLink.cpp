@@ -15,6 +15,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -99,19 +100,38 @@ void AmplifierLink::disconnect()
     m_connected = false;
 }
 
-AmplifierLink::Result AmplifierLink::connectToDevice(const ElemModel &design)
+QList<HidSmbusDeviceInfo> AmplifierLink::attachedAmplifiers()
+{
+    return SmbusTransport::attachedBridges();
+}
+
+AmplifierLink::Result AmplifierLink::connectToDevice(const ElemModel &design, const QString &serial)
 {
     if (m_connected)
         return fail(Status::AlreadyConnected, QLatin1String(Messages::AlreadyConnected), false);
     m_modelDefaultPath.clear();
+    m_requestedSerial = serial;
 
-    const int bridges = SmbusTransport::attachedBridgeCount();
-    if (bridges == 0)
-        return fail(Status::NoBridge, QLatin1String(Messages::NoBridgeFound), false);
-    // Which of several amplifiers the user means cannot be told: do nothing.
-    if (bridges > 1)
-        return fail(Status::SeveralBridges, QString(), false);
-    if (!m_transport.open()) {
+    bool opened = false;
+    if (serial.isEmpty()) {
+        const int bridges = SmbusTransport::attachedBridgeCount();
+        if (bridges == 0)
+            return fail(Status::NoBridge, QLatin1String(Messages::NoBridgeFound), false);
+        // Which of several amplifiers the user means cannot be told: do nothing.
+        if (bridges > 1)
+            return fail(Status::SeveralBridges, QString(), false);
+        opened = m_transport.open();
+    } else {
+        const QList<HidSmbusDeviceInfo> bridges = SmbusTransport::attachedBridges();
+        if (bridges.isEmpty())
+            return fail(Status::NoBridge, QLatin1String(Messages::NoBridgeFound), false);
+        const bool attached = std::any_of(bridges.cbegin(), bridges.cend(),
+                                          [&serial](const HidSmbusDeviceInfo &b) { return b.serialString == serial; });
+        if (!attached)
+            return fail(Status::SerialNotAttached, Messages::serialNotAttached(serial), false);
+        opened = m_transport.openSerial(serial);
+    }
+    if (!opened) {
         // The message keeps its text; a cause the installer can act on (a
         // missing access right) follows on a line of its own.
         QString message = QLatin1String(Messages::BridgeOpenFailed);
@@ -137,13 +157,13 @@ AmplifierLink::Result AmplifierLink::connectToDevice(const ElemModel &design)
 
     // A string the bridge does not give counts as empty.
     QString product;
-    QString serial;
+    QString serialRead;
     if (!m_transport.productString(&product))
         product.clear();
-    if (!m_transport.serialString(&serial))
-        serial.clear();
-    m_serialString = serial;
-    m_productString = effectiveProductString(product, serial);
+    if (!m_transport.serialString(&serialRead))
+        serialRead.clear();
+    m_serialString = serialRead;
+    m_productString = effectiveProductString(product, serialRead);
 
     const ModelEntry model = recognizeModel(m_productString);
     m_modelLabel = model.label;
@@ -367,7 +387,16 @@ AmplifierLink::Result AmplifierLink::superviseConnection()
         r.status = Status::NotConnected;
         return r;
     }
-    if (SmbusTransport::attachedBridgeCount() == 0) {
+    bool attached = false;
+    if (m_requestedSerial.isEmpty()) {
+        attached = SmbusTransport::attachedBridgeCount() != 0;
+    } else {
+        // Another amplifier staying attached does not keep this link alive.
+        const QList<HidSmbusDeviceInfo> bridges = SmbusTransport::attachedBridges();
+        attached = std::any_of(bridges.cbegin(), bridges.cend(),
+                               [this](const HidSmbusDeviceInfo &b) { return b.serialString == m_requestedSerial; });
+    }
+    if (!attached) {
         r.status = Status::BridgeGone;
         r.messages << QLatin1String(Messages::SupervisionBridgeGone);
         return r;

@@ -45,7 +45,8 @@ public:
         // connectToDevice
         AlreadyConnected,
         NoBridge,
-        SeveralBridges,         // two or more bridges: nothing is done and nothing shown
+        SeveralBridges,         // two or more bridges and none chosen: nothing is done and nothing shown
+        SerialNotAttached,      // no attached bridge has the serial string asked for
         OpenFailed,             // the bridge could not be opened, or its latch not read
         AmplifierOff,           // off or in stand-by; the bridge was closed again
         ModelDefaultUnreadable, // the model's default design cannot be opened
@@ -97,12 +98,16 @@ public:
     AmplifierLink(const AmplifierLink &) = delete;
     AmplifierLink &operator=(const AmplifierLink &) = delete;
 
-    // Opens the first bridge, checks power, reads the firmware version and
-    // the identity strings, recognises the model, converts the model's
-    // default design (kept as modelConfigXml()) and sends the bypass
-    // selectors of `design` (setBypassSelectors). Ok leaves the link
-    // connected; every other status leaves it closed.
-    Result connectToDevice(const ElemModel &design);
+    // Opens the bridge, checks power, reads the firmware version and the
+    // identity strings, recognises the model, converts the model's default
+    // design (kept as modelConfigXml()) and sends the bypass selectors of
+    // `design` (setBypassSelectors). Ok leaves the link connected; every
+    // other status leaves it closed. Without a serial the only attached
+    // bridge is opened (several: SeveralBridges); with one, the bridge whose
+    // serial string it is, among any number attached.
+    Result connectToDevice(const ElemModel &design, const QString &serial = QString());
+    // The bridges attached now (product and serial strings), first to last.
+    static QList<HidSmbusDeviceInfo> attachedAmplifiers();
     // Closes the bridge; harmless when not connected.
     void disconnect();
     bool isConnected() const { return m_connected; }
@@ -152,6 +157,8 @@ public:
     // The supervision check of a connected link: Ok while the bridge is
     // attached and the amplifier powered, else BridgeGone or AmplifierOff with
     // the message; NotConnected does nothing. The link stays open (see above).
+    // A link opened by serial is gone when no attached bridge has that serial
+    // any more, whatever other amplifiers stay attached.
     Result superviseConnection();
 
     // What the last connect attempt found; each keeps its value after the
@@ -160,6 +167,8 @@ public:
     // The product string after the serial-string rule.
     QString productString() const { return m_productString; }
     QString serialString() const { return m_serialString; }
+    // The serial the last connect asked for; empty when it took the only bridge.
+    QString requestedSerial() const { return m_requestedSerial; }
     QString modelLabel() const { return m_modelLabel; }
     QString modelDefaultPath() const { return m_modelDefaultPath; }
     QByteArray modelConfigXml() const { return m_modelConfigXml; }
@@ -195,6 +204,7 @@ private:
     char m_firmwareVersion = '?';
     QString m_productString;
     QString m_serialString;
+    QString m_requestedSerial;
     QString m_modelLabel;
     QString m_modelDefaultPath;
     QByteArray m_modelConfigXml;

@@ -26,6 +26,11 @@ QString cannotSaveModel(const QString &designModel, const QString &target)
         + QStringLiteral(" device!");
 }
 
+QString serialNotAttached(const QString &serial)
+{
+    return QStringLiteral("ERROR: No amplifier with serial number %1 is attached.").arg(serial);
+}
+
 QString firmwareVersionText(char version)
 {
     return QStringLiteral("Firmware Version '") + QLatin1Char(version) + QStringLiteral("'           ");

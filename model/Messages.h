@@ -29,6 +29,9 @@ inline const char *const BridgeOpenFailed =
 inline const char *const AmplifierOffAtConnect =
     "WARNING: Amplifier is OFF (or in STANDBY). Make sure Amplifier's POWER switch and POWER MODE switch are both in "
     "'ON' position! Then try again...";
+// A serial string asked for (tamsu-cli --serial, the chooser's remembered
+// choice) that no attached amplifier has.
+QString serialNotAttached(const QString &serial);
 // A failed transfer while connected, shown in a warning box with this title.
 inline const char *const ConnectionLostTitle = "ERROR!";
 inline const char *const ConnectionLost = "Connection lost! Please check cables and try again.";

@@ -145,12 +145,17 @@ QString DesignSession::connectedModel() const
     return reader.read(m_link.modelConfigXml(), &model) ? model.system()->model() : QString();
 }
 
-DesignSession::Result DesignSession::connectToAmplifier()
+QList<HidSmbusDeviceInfo> DesignSession::attachedAmplifiers()
+{
+    return AmplifierLink::attachedAmplifiers();
+}
+
+DesignSession::Result DesignSession::connectToAmplifier(const QString &serial)
 {
     // The bypass selectors are those of the design shown; before any design
     // loaded there are none to set.
     const ElemModel none;
-    return linkResult(m_link.connectToDevice(m_design ? *m_design : none));
+    return linkResult(m_link.connectToDevice(m_design ? *m_design : none, serial));
 }
 
 void DesignSession::disconnect()

@@ -99,9 +99,13 @@ public:
 
     // --- the amplifier -----------------------------------------------------------
 
+    // The amplifiers attached now, first to last, with their product and
+    // serial strings (nothing is opened).
+    static QList<HidSmbusDeviceInfo> attachedAmplifiers();
     // Opens the bridge and identifies the amplifier (AmplifierLink::connectToDevice
-    // with the current design's bypass selectors).
-    Result connectToAmplifier();
+    // with the current design's bypass selectors): the only one attached, or
+    // the one with this serial string.
+    Result connectToAmplifier(const QString &serial = QString());
     void disconnect();
     // Saves the design into the amplifier's memory, then applies the design as
     // saved (as one read from the amplifier).

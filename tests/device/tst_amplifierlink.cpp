@@ -133,6 +133,9 @@ private slots:
     void alreadyConnected();
     void connectFailedTransfers_data();
     void connectFailedTransfers();
+    void connectBySerial_data();
+    void connectBySerial();
+    void unplugEndsOnlyItsOwnLink();
 
     void liveWrites();
     void liveWriteLossEndsConnection();
@@ -426,6 +429,93 @@ void TestAmplifierLink::connectFailedTransfers()
     QCOMPARE(openDevices(), status == Status::Ok ? 1 : 0);
     QCOMPARE(m_link->firmwareVersion(), version);
     QCOMPARE(amp().dspFrames().size(), bypassFrames);
+}
+
+void TestAmplifierLink::connectBySerial_data()
+{
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<Status>("status");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("unit"); // the bridge that got the connect's transfers, -1: none
+    QTest::addColumn<QString>("label");
+
+    QTest::newRow("none chosen among three: nothing shown")
+        << QString() << Status::SeveralBridges << QString() << -1 << QString();
+    QTest::newRow("the first") << "SN-1001" << Status::Ok << QString() << 0 << "KX20";
+    QTest::newRow("the third") << "SN-3003" << Status::Ok << QString() << 2 << "Tolmar7";
+    QTest::newRow("not attached") << "SN-9999" << Status::SerialNotAttached
+                                  << "ERROR: No amplifier with serial number SN-9999 is attached." << -1 << QString();
+    QTest::newRow("unplugged") << "SN-2002" << Status::SerialNotAttached
+                               << "ERROR: No amplifier with serial number SN-2002 is attached." << -1 << QString();
+}
+
+// With several amplifiers the one asked for by serial is connected, and only
+// it sees a transfer; a serial nobody has is refused before anything opens.
+void TestAmplifierLink::connectBySerial()
+{
+    QFETCH(QString, serial);
+    QFETCH(Status, status);
+    QFETCH(QString, message);
+    QFETCH(int, unit);
+    QFETCH(QString, label);
+    const QList<std::shared_ptr<SimBridge>> bridges = {
+        m_bridge,
+        std::make_shared<SimBridge>(QStringLiteral("KX30 Subwoofer"), QStringLiteral("SN-2002")),
+        std::make_shared<SimBridge>(QStringLiteral("Tolmar7 Sub"), QStringLiteral("SN-3003")),
+        std::make_shared<SimBridge>(QStringLiteral("KX30 Subwoofer"), QStringLiteral("SN-2002-B")),
+    };
+    const auto backend = std::make_shared<TrackingBackend>(bridges);
+    HidBackend::install(backend);
+    bridges.at(1)->unplug();
+    if (serial.isEmpty())
+        QCOMPARE(AmplifierLink::attachedAmplifiers().size(), 3);
+
+    const AmplifierLink::Result r = m_link->connectToDevice(*design("unassigned"), serial);
+    QCOMPARE(r.status, status);
+    QCOMPARE(r.messages, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(m_link->isConnected(), status == Status::Ok);
+    QCOMPARE(*backend->openNow, status == Status::Ok ? 1 : 0);
+    for (int i = 0; i < bridges.size(); ++i)
+        QCOMPARE(bridges.at(i)->transcript().isEmpty(), i != unit);
+    if (status != Status::Ok) {
+        QCOMPARE(backend->opened, 0);
+        return;
+    }
+    QCOMPARE(m_link->modelLabel(), label);
+    QCOMPARE(m_link->serialString(), serial);
+    QCOMPARE(m_link->requestedSerial(), serial);
+    QCOMPARE(bridges.at(unit)->amplifier().dspFrames().size(), 4);
+    m_link->disconnect();
+    QCOMPARE(*backend->openNow, 0);
+}
+
+// Two links, each to its own amplifier: the unit unplugged ends its own link
+// only; the other stays connected and keeps writing.
+void TestAmplifierLink::unplugEndsOnlyItsOwnLink()
+{
+    auto other = std::make_shared<SimBridge>(QStringLiteral("KX30 Subwoofer"), QStringLiteral("SN-2002"));
+    HidBackend::install(std::make_shared<TrackingBackend>(QList<std::shared_ptr<SimBridge>>{m_bridge, other}));
+    AmplifierLink second;
+    QVERIFY(m_link->connectToDevice(*design("kx20"), QStringLiteral("SN-1001")).ok());
+    QVERIFY(second.connectToDevice(*design("kx30"), QStringLiteral("SN-2002")).ok());
+
+    m_bridge->unplug();
+    const AmplifierLink::Result gone = m_link->superviseConnection();
+    QCOMPARE(gone.status, Status::BridgeGone);
+    QCOMPARE(gone.messages, QStringList{QLatin1String(Messages::SupervisionBridgeGone)});
+    QCOMPARE(second.superviseConnection().status, Status::Ok);
+    m_link->disconnect();
+
+    other->amplifier().clearDspFrames();
+    QCOMPARE(second.writeFrames({{AmplifierBus::DspAddress, bytes({0x40, 0, 0, 0, 1})}}), Status::Ok);
+    QCOMPARE(other->amplifier().dspFrames(), QList<QByteArray>{bytes({0x40, 0, 0, 0, 1})});
+    QVERIFY(second.isConnected());
+
+    // Plugged in again, the first amplifier can be connected anew beside the second.
+    m_bridge->plugIn();
+    QVERIFY(m_link->connectToDevice(*design("kx20"), QStringLiteral("SN-1001")).ok());
+    QCOMPARE(m_link->superviseConnection().status, Status::Ok);
+    QCOMPARE(second.superviseConnection().status, Status::Ok);
 }
 
 void TestAmplifierLink::liveWrites()
