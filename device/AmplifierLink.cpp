@@ -33,6 +33,10 @@ constexpr int SerialProductFromB = 10;
 
 const char *const UnknownModelLabel = "???";
 
+// The blocks as the save's messages name them.
+const char *const MasterBlockName = "master block";
+const char *const StoredDesignName = "compressed XML";
+
 } // namespace
 
 const char *const AmplifierLink::BypassSelectors[4] = {"SUDBP", "LFUDBP", "LUDBP", "RUDBP"};
@@ -244,16 +248,20 @@ AmplifierLink::Result AmplifierLink::readDeviceImage()
     return readStoredDesign(&state);
 }
 
-AmplifierLink::Result AmplifierLink::readStoredDesign(StoredState *state)
+AmplifierLink::Result AmplifierLink::readStoredDesign(StoredState *state, QByteArray *raw)
 {
     using namespace DeviceImage;
     *state = StoredState::TransferFailed;
+    if (raw)
+        raw->clear();
     if (!m_connected)
         return fail(Status::NotConnected, QString(), false);
     QByteArray word;
     if (!m_transport.setEepromAddress(StoredDesignAddress)
         || !m_transport.readFrom(AmplifierBus::EepromAddress, LengthWordBytes, &word))
         return fail(Status::ReadFailed, QString(), false);
+    if (raw)
+        *raw = word;
     // An erased EEPROM reads 0xFFFFFFFF here: refused before any data is read.
     const quint32 length = lengthWord(word);
     if (length > MaxStoredLength) {
@@ -266,10 +274,15 @@ AmplifierLink::Result AmplifierLink::readStoredDesign(StoredState *state)
     compressed.reserve(int(length) + SmbusTransport::ChunkSize);
     for (quint32 read = 0; read < length; read += SmbusTransport::ChunkSize) {
         QByteArray piece;
-        if (!m_transport.readFrom(AmplifierBus::EepromAddress, SmbusTransport::ChunkSize, &piece))
+        if (!m_transport.readFrom(AmplifierBus::EepromAddress, SmbusTransport::ChunkSize, &piece)) {
+            if (raw)
+                raw->clear();
             return fail(Status::ReadFailed, QString(), false);
+        }
         compressed += piece;
     }
+    if (raw)
+        *raw += compressed;
     compressed.truncate(int(length));
 
     *state = StoredState::Unreadable;
@@ -313,6 +326,8 @@ AmplifierLink::Result AmplifierLink::saveConfigurationToDevice(const ElemModel &
             return fail(Status::StoredDesignUnreadable, QLatin1String(Messages::FailedReadingConfiguration), false);
     }
 
+    // What the amplifier holds from 0xA000 on, as far as the check read it.
+    QByteArray storedPresent;
     if (!developerMode) {
         // A design this program cannot represent must not be overwritten by
         // it. A read that fails leaves the defaults (version 1.0): an erased
@@ -320,7 +335,7 @@ AmplifierLink::Result AmplifierLink::saveConfigurationToDevice(const ElemModel &
         // is simply replaced, the latter with a word to the user.
         ElemModel stored;
         StoredState state = StoredState::Read;
-        const Result image = readStoredDesign(&state);
+        const Result image = readStoredDesign(&state, &storedPresent);
         if (image.ok()) {
             try {
                 ProjectReader reader;
@@ -355,29 +370,85 @@ AmplifierLink::Result AmplifierLink::saveConfigurationToDevice(const ElemModel &
     if (master.size() > MaxMasterBlockBytes || quint32(stored.size() - LengthWordBytes) > MaxStoredLength)
         return fail(Status::DesignTooLarge, QLatin1String(Messages::ConfigurationTooLarge), false);
 
+    // What the EEPROM holds where the save writes. The check above read the
+    // start of the stored design's range already; nothing has written the
+    // EEPROM since, so only the rest is read. Nothing is written unless all
+    // of it could be read.
+    QByteArray masterPresent;
+    if (!m_transport.readEeprom(MasterBlockAddress, int(master.size()), &masterPresent)
+        || !readRest(StoredDesignAddress, int(stored.size()), &storedPresent))
+        return fail(Status::PreReadFailed, QLatin1String(Messages::SavePreReadFailed), true);
+
+    // Only the chunks that differ are written; the parameter block lives in
+    // the controller, which cannot be read, and is written whole.
+    const QVector<SmbusTransport::Span> masterChunks = changedChunks(masterPresent, master, MasterBlockAddress);
+    const QVector<SmbusTransport::Span> storedChunks = changedChunks(storedPresent, stored, StoredDesignAddress);
     Result r;
     if (!m_transport.writeControllerBlock(parameters, ParameterBlockAddress))
         r.messages << QLatin1String(Messages::WriteParamBlockFailed);
-    if (!m_transport.writeEepromBlock(master, MasterBlockAddress))
+    if (!m_transport.writeEepromChunks(master, MasterBlockAddress, masterChunks))
         r.messages << QLatin1String(Messages::WriteMasterBlockFailed);
-    if (!m_transport.writeEepromBlock(stored, StoredDesignAddress))
+    if (!m_transport.writeEepromChunks(stored, StoredDesignAddress, storedChunks))
         r.messages << QLatin1String(Messages::WriteCompressedXmlFailed);
 
     if (!r.messages.isEmpty()) {
         // The amplifier holds a partial or mixed image. The design is not
         // committed (its saved values still say what was last really saved)
         // and the link is ended like any failed transfer; saving again after
-        // reconnecting writes the whole image.
+        // reconnecting writes what still differs.
         r.status = Status::WriteFailed;
         r.linkClosed = true;
         disconnect();
         return r;
     }
+
+    // Every chunk written is read back and compared byte for byte. The
+    // chunks not written were compared with the image just before, and
+    // nothing has written them since (no chunk crosses a page boundary).
+    const Result verified = verifyWritten(MasterBlockAddress, master, masterChunks, QLatin1String(MasterBlockName));
+    if (!verified.ok())
+        return verified;
+    const Result verifiedStored = verifyWritten(StoredDesignAddress, stored, storedChunks,
+                                                QLatin1String(StoredDesignName));
+    if (!verifiedStored.ok())
+        return verifiedStored;
+
     copy->commitAll();
     r.designText = copy->toXmlBytes();
     if (replacedUnreadable)
         r.messages << QLatin1String(Messages::StoredDesignReplaced);
     return r;
+}
+
+bool AmplifierLink::readRest(quint16 startAddress, int length, QByteArray *known)
+{
+    if (known->size() >= length) {
+        known->truncate(length);
+        return true;
+    }
+    QByteArray rest;
+    const int have = int(known->size());
+    if (!m_transport.readEeprom(quint16(startAddress + have), length - have, &rest)) {
+        known->clear();
+        return false;
+    }
+    *known += rest;
+    return true;
+}
+
+AmplifierLink::Result AmplifierLink::verifyWritten(quint16 startAddress, const QByteArray &block,
+                                                   const QVector<SmbusTransport::Span> &written, const QString &name)
+{
+    for (const SmbusTransport::Span &run : DeviceImage::joinedRuns(written)) {
+        const quint16 address = quint16(startAddress + run.offset);
+        QByteArray back;
+        if (!m_transport.readEeprom(address, run.length, &back))
+            return fail(Status::ReadBackFailed, Messages::saveReadBackFailed(name), true);
+        const int at = DeviceImage::firstDifference(back, block.mid(run.offset, run.length));
+        if (at >= 0)
+            return fail(Status::VerifyFailed, Messages::saveNotVerified(name, quint16(address + at)), true);
+    }
+    return Result();
 }
 
 AmplifierLink::Result AmplifierLink::superviseConnection()

@@ -63,6 +63,9 @@ public:
         WrongModel,             // the design is for another model: link closed
         DesignTooLarge,         // the image would not fit: nothing written, link unchanged
         WriteFailed,            // a block write failed: the other writes ran, design not committed, link closed
+        PreReadFailed,          // what the EEPROM holds could not be read: nothing written, link closed
+        ReadBackFailed,         // what was written could not be read back: design not committed, link closed
+        VerifyFailed,           // what was written reads back differently: design not committed, link closed
         // superviseConnection
         BridgeGone,
     };
@@ -147,11 +150,17 @@ public:
     // a message; a stored design that cannot be read, corrupt or refused as
     // hostile, is replaced with Messages::StoredDesignReplaced on success),
     // and the design must be "Unassigned" (any case) or named in
-    // productString(); it then gets the model overlay. Then the parameter
-    // block, the master block and the stored design are written; a failed
-    // write adds its message and the remaining writes still run, but the
-    // result is WriteFailed: nothing is committed and the link is closed.
-    // An image too large for the amplifier's memory is refused unwritten.
+    // productString(); it then gets the model overlay. Then the save is
+    // verified and differential: the EEPROM ranges of the master block and
+    // the stored design are read first (PreReadFailed when that fails:
+    // nothing is written), the parameter block is written whole and of the
+    // two EEPROM blocks only the 32-byte chunks that differ from what the
+    // EEPROM holds. A failed write adds its message and the remaining writes
+    // still run, but the result is WriteFailed. Then every chunk written is
+    // read back and compared: ReadBackFailed or VerifyFailed (the message
+    // names the block and the first address that differs) fail the save.
+    // A failed save commits nothing and closes the link. An image too large
+    // for the amplifier's memory is refused unwritten.
     Result saveConfigurationToDevice(const ElemModel &design, bool developerMode);
 
     // The supervision check of a connected link: Ok while the bridge is
@@ -195,7 +204,15 @@ private:
     // What reading the stored design found: a design, an erased memory, a
     // failed transfer, or data that cannot be read as a design.
     enum class StoredState { Read, Erased, TransferFailed, Unreadable };
-    Result readStoredDesign(StoredState *state);
+    // raw: the bytes read from 0xA000 on (length word and data reads, before
+    // the data is cut to its length); empty when a transfer failed.
+    Result readStoredDesign(StoredState *state, QByteArray *raw = nullptr);
+    // Reads what is missing of the EEPROM's length bytes at startAddress,
+    // *known holding the first of them already; the bytes are cut to length.
+    bool readRest(quint16 startAddress, int length, QByteArray *known);
+    // Reads back the written chunks of block at startAddress and compares them.
+    Result verifyWritten(quint16 startAddress, const QByteArray &block, const QVector<SmbusTransport::Span> &written,
+                         const QString &name);
     Status lose();
     Result fail(Status status, const QString &message, bool close);
 

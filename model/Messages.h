@@ -53,6 +53,15 @@ inline const char *const StoredDesignReplaced =
 // A design whose image would not fit the amplifier's memory (nothing is written).
 inline const char *const ConfigurationTooLarge =
     "ERROR: Configuration too large for the amplifier's memory! Nothing was saved.";
+// The verified save. Reading what the amplifier holds where the save writes
+// failed: nothing was written.
+inline const char *const SavePreReadFailed =
+    "ERROR: Could not read the amplifier's memory before saving! Nothing was written.";
+// Reading back what was written failed, or it differs from what was written
+// (block: "master block" or "compressed XML"; address: the first byte that
+// differs, as 0xHHHH).
+QString saveReadBackFailed(const QString &block);
+QString saveNotVerified(const QString &block, quint16 firstDifference);
 // "ERROR: Cannot save <model> configuration into <target> device!"
 QString cannotSaveModel(const QString &designModel, const QString &target);
 // "Firmware Version '<c>'" followed by eleven blanks.

@@ -458,7 +458,8 @@ private slots:
     }
 
     // Every transfer on stderr: the connect, the whole-design write, the
-    // check of the stored design (erased: no data read), the three blocks.
+    // check of the stored design (erased: no data read), the reads of what
+    // the save writes over, the three blocks, the read-back.
     void pushTranscript()
     {
         const QMap<QString, QString> env = {{QStringLiteral("TAMSU_SIMULATE"), QStringLiteral("KX20 Subwoofer")}};
@@ -473,9 +474,18 @@ private slots:
         const int check = out.indexOf("W A0 A0 00");
         QVERIFY(check > 0);
         QCOMPARE(out.at(check + 1), QByteArray("R A0 FF FF FF FF"));
-        QCOMPARE(out.at(check + 2), QByteArray("W C4 11 10 40"));
-        QVERIFY(out.at(check + 3).startsWith("W C4 13 10 40 01 00 01 00"));
-        QVERIFY(out.at(check + 5).startsWith("W A0 80 00 "));
+        QCOMPARE(out.at(check + 2), QByteArray("W A0 80 00"));
+        QCOMPARE(out.at(check + 3), "R A0" + QByteArray(" FF").repeated(32));
+        const int opening = out.indexOf("W C4 11 10 40");
+        QVERIFY(out.indexOf("W A0 A0 04") > check && out.indexOf("W A0 A0 04") < opening);
+        QVERIFY(out.at(opening + 1).startsWith("W C4 13 10 40 01 00 01 00"));
+        QVERIFY(out.at(opening + 3).startsWith("W A0 80 00 "));
+        QCOMPARE(out.lastIndexOf("W A0 80 00"), out.indexOf("W A0 80 00", opening + 4));
+        // The read-back of the stored design, after its last chunk.
+        const int readBack = out.lastIndexOf("W A0 A0 00");
+        QVERIFY(readBack > opening);
+        QVERIFY(out.at(readBack - 1).startsWith("R A0 "));
+        QVERIFY(out.at(readBack + 1).startsWith("R A0 "));
         QVERIFY(out.contains("W C4 1A 07 08"));
     }
 
