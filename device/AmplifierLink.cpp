@@ -353,12 +353,9 @@ AmplifierLink::Result AmplifierLink::saveConfigurationToDevice(const ElemModel &
             return fail(Status::VersionConflict,
                         Messages::versionConflictRichText(QLatin1String(Messages::SaveVersionConflictHeadline)), true);
 
-        const QString model = copy->system()->model();
-        if (model.compare(QLatin1String(BuiltInDesigns::UnassignedModel), Qt::CaseInsensitive) != 0
-            && !m_productString.contains(model, Qt::CaseSensitive))
-            return fail(Status::WrongModel, Messages::cannotSaveModel(model, m_productString), true);
-        if (!overlayModelConfig(copy.get()))
-            return fail(Status::ModelOverlayFailed, QLatin1String(Messages::FailedReadingModelConfiguration), true);
+        const Result fitted = fitToAmplifier(copy.get(), true);
+        if (!fitted.ok())
+            return fitted;
     }
 
     const DeviceImage::SaveImage out = DeviceImage::saveImage(copy.get());
@@ -418,6 +415,70 @@ AmplifierLink::Result AmplifierLink::saveConfigurationToDevice(const ElemModel &
     if (replacedUnreadable)
         r.messages << QLatin1String(Messages::StoredDesignReplaced);
     return r;
+}
+
+AmplifierLink::Result AmplifierLink::fitToAmplifier(ElemModel *copy, bool closeOnRefusal)
+{
+    const QString model = copy->system()->model();
+    if (model.compare(QLatin1String(BuiltInDesigns::UnassignedModel), Qt::CaseInsensitive) != 0
+        && !m_productString.contains(model, Qt::CaseSensitive))
+        return fail(Status::WrongModel, Messages::cannotSaveModel(model, m_productString), closeOnRefusal);
+    if (!overlayModelConfig(copy))
+        return fail(Status::ModelOverlayFailed, QLatin1String(Messages::FailedReadingModelConfiguration),
+                    closeOnRefusal);
+    return Result();
+}
+
+AmplifierLink::Result AmplifierLink::compareWithStored(const ElemModel &design, bool developerMode,
+                                                       StoredComparison *out)
+{
+    using namespace DeviceImage;
+    *out = StoredComparison();
+    if (!m_connected)
+        return fail(Status::NotConnected, QString(), false);
+    // What a save of the design would write, made as the save makes it.
+    auto copy = std::make_unique<ElemModel>();
+    {
+        ProjectReader reader;
+        if (!reader.read(design.toXmlBytes(), copy.get()))
+            return fail(Status::StoredDesignUnreadable, QLatin1String(Messages::FailedReadingConfiguration), false);
+    }
+    if (!developerMode) {
+        const Result fitted = fitToAmplifier(copy.get(), false);
+        if (!fitted.ok())
+            return fitted;
+    }
+    const SaveImage image = saveImage(copy.get());
+    if (image.masterBlock.size() > MaxMasterBlockBytes
+        || quint32(image.storedDesign.size() - LengthWordBytes) > MaxStoredLength)
+        return fail(Status::DesignTooLarge, QLatin1String(Messages::ConfigurationTooLarge), false);
+
+    QByteArray master;
+    QByteArray stored;
+    if (!m_transport.readEeprom(MasterBlockAddress, int(image.masterBlock.size()), &master)
+        || !m_transport.readEeprom(StoredDesignAddress, int(image.storedDesign.size()), &stored))
+        return fail(Status::ReadFailed, QLatin1String(Messages::StoredImageUnreadable), true);
+
+    const struct {
+        const QByteArray &held;
+        const QByteArray &wanted;
+        quint16 address;
+        StoredComparison::Block block;
+    } blocks[] = {{master, image.masterBlock, MasterBlockAddress, StoredComparison::Block::Master},
+                  {stored, image.storedDesign, StoredDesignAddress, StoredComparison::Block::StoredDesign}};
+    out->equal = true;
+    for (const auto &b : blocks) {
+        const int at = firstDifference(b.held, b.wanted);
+        if (at < 0)
+            continue;
+        out->equal = false;
+        out->block = b.block;
+        out->address = quint16(b.address + at);
+        out->held = quint8(b.held.at(at));
+        out->wanted = quint8(b.wanted.at(at));
+        break;
+    }
+    return Result();
 }
 
 bool AmplifierLink::readRest(quint16 startAddress, int length, QByteArray *known)

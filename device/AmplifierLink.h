@@ -163,6 +163,24 @@ public:
     // for the amplifier's memory is refused unwritten.
     Result saveConfigurationToDevice(const ElemModel &design, bool developerMode);
 
+    // What the EEPROM holds against what a save of the design would write
+    // there (the master block and the stored design, made as the save makes
+    // them: unless developerMode, the model check and the overlay, which
+    // refuse as they do for a save but leave the link open). The controller's
+    // parameter block cannot be read and is not compared.
+    struct StoredComparison {
+        enum class Block { Master, StoredDesign };
+        bool equal = false;
+        // The first byte that differs, when not equal.
+        Block block = Block::Master;
+        quint16 address = 0;
+        quint8 held = 0;   // what the EEPROM holds there
+        quint8 wanted = 0; // what a save would write
+    };
+    // Ok with *out filled in; a failed read is ReadFailed with
+    // Messages::StoredImageUnreadable and closes the link.
+    Result compareWithStored(const ElemModel &design, bool developerMode, StoredComparison *out);
+
     // The supervision check of a connected link: Ok while the bridge is
     // attached and the amplifier powered, else BridgeGone or AmplifierOff with
     // the message; NotConnected does nothing. The link stays open (see above).
@@ -207,6 +225,9 @@ private:
     // raw: the bytes read from 0xA000 on (length word and data reads, before
     // the data is cut to its length); empty when a transfer failed.
     Result readStoredDesign(StoredState *state, QByteArray *raw = nullptr);
+    // The model check of a save (the design must be "Unassigned" or named in
+    // productString()) and the model's overlay, on a copy of the design.
+    Result fitToAmplifier(ElemModel *copy, bool closeOnRefusal);
     // Reads what is missing of the EEPROM's length bytes at startAddress,
     // *known holding the first of them already; the bytes are cut to length.
     bool readRest(quint16 startAddress, int length, QByteArray *known);

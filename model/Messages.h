@@ -61,6 +61,8 @@ inline const char *const SavePreReadFailed =
 // (block: "master block" or "compressed XML"; address: the first byte that
 // differs, as 0xHHHH).
 QString saveReadBackFailed(const QString &block);
+// The master block and the stored design could not be read to compare them.
+inline const char *const StoredImageUnreadable = "ERROR: Could not read the amplifier's memory!";
 QString saveNotVerified(const QString &block, quint16 firstDifference);
 // "ERROR: Cannot save <model> configuration into <target> device!"
 QString cannotSaveModel(const QString &designModel, const QString &target);

@@ -195,6 +195,14 @@ DesignSession::Result DesignSession::loadFromAmplifier()
     return applied;
 }
 
+DesignSession::Result DesignSession::compareWithAmplifier(AmplifierLink::StoredComparison *out)
+{
+    *out = AmplifierLink::StoredComparison();
+    if (!m_design)
+        return Result();
+    return linkResult(m_link.compareWithStored(*m_design, m_developerMode, out));
+}
+
 DesignSession::Result DesignSession::superviseConnection()
 {
     return linkResult(m_link.superviseConnection());

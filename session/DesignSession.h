@@ -115,6 +115,9 @@ public:
     Result readStoredDesign();
     // readStoredDesign, then applies it as a design read from the amplifier.
     Result loadFromAmplifier();
+    // What the amplifier's EEPROM holds against what saving the current
+    // design would write there (AmplifierLink::compareWithStored).
+    Result compareWithAmplifier(AmplifierLink::StoredComparison *out);
     // The supervision check of a connected link: the messages of a bridge
     // that went away or an amplifier that was switched off.
     Result superviseConnection();

@@ -198,6 +198,8 @@ private slots:
     void saveWritesOnlyWhatDiffers();
     void saveVerification_data();
     void saveVerification();
+    void compareWithStored_data();
+    void compareWithStored();
     void saveThenReadBack_data();
     void saveThenReadBack();
     void modelCheck_data();
@@ -872,6 +874,54 @@ void TestAmplifierLink::saveWritesOnlyWhatDiffers()
             runs.append({address, frame.mid(2)});
     }
     QCOMPARE(eepromReads(transcript().mid(lastWrite + 1)), runs);
+}
+
+void TestAmplifierLink::compareWithStored_data()
+{
+    QTest::addColumn<int>("damaged"); // the address of a byte changed after the save, 0: none
+    QTest::addColumn<bool>("masterBlock");
+    QTest::newRow("as saved") << 0 << false;
+    QTest::newRow("a master block byte") << 0x8123 << true;
+    QTest::newRow("the stored design's length word") << 0xA002 << false;
+    QTest::newRow("the stored design's last byte") << -1 << false;
+}
+
+// The EEPROM against what a save would write: equal after the save, else
+// the first byte that differs with both values; only reads are sent.
+void TestAmplifierLink::compareWithStored()
+{
+    QFETCH(int, damaged);
+    QFETCH(bool, masterBlock);
+    auto current = design("kx20");
+    QVERIFY(connectLink(current.get()));
+    const AmplifierLink::Result saved = m_link->saveConfigurationToDevice(*current, false);
+    QVERIFY(saved.ok());
+    const QByteArray stored = DeviceImage::storedDesign(saved.designText);
+    if (damaged < 0)
+        damaged = 0xA000 + stored.size() - 1;
+    quint8 wanted = 0;
+    if (damaged) {
+        wanted = quint8(amp().eeprom(quint16(damaged), 1).at(0));
+        amp().setEeprom(quint16(damaged), bytes({wanted ^ 0x40}));
+    }
+    m_bridge->clearTranscript();
+
+    AmplifierLink::StoredComparison c;
+    const AmplifierLink::Result r = m_link->compareWithStored(*current, false, &c);
+    QCOMPARE(r.status, Status::Ok);
+    QCOMPARE(c.equal, damaged == 0);
+    if (damaged) {
+        QCOMPARE(c.block,
+                 masterBlock ? AmplifierLink::StoredComparison::Block::Master
+                             : AmplifierLink::StoredComparison::Block::StoredDesign);
+        QCOMPARE(int(c.address), damaged);
+        QCOMPARE(c.held, quint8(wanted ^ 0x40));
+        QCOMPARE(c.wanted, wanted);
+    }
+    QVERIFY(writesTo(transcript(), AmplifierBus::ControllerAddress).isEmpty());
+    QVERIFY(writesTo(transcript(), AmplifierBus::DspAddress).isEmpty());
+    QVERIFY(eepromDataFrames(transcript()).isEmpty());
+    QVERIFY(m_link->isConnected());
 }
 
 void TestAmplifierLink::saveThenReadBack_data()
