@@ -1,6 +1,10 @@
 #pragma once
 
+#include "DesignComparison.h"
+
 #include <QDialog>
+#include <QList>
+#include <QString>
 
 #include <memory>
 
@@ -15,7 +19,7 @@ class ConnectionDialog;
 // announces the choice and then accepts the dialog; closing the dialog with
 // the window's close button announces closed(), which ends the connection.
 // Dismissing it otherwise (Escape) makes no choice and leaves the connection
-// open.
+// open. Above the choice it can show what the amplifier holds.
 class ConnectionDialog : public QDialog
 {
     Q_OBJECT
@@ -23,6 +27,11 @@ class ConnectionDialog : public QDialog
 public:
     explicit ConnectionDialog(QWidget *parent = nullptr);
     ~ConnectionDialog() override;
+
+    // Above the buttons: what the amplifier holds, in sentences, and the
+    // settings in which its stored design differs from the open design (at
+    // most `shown` of them listed).
+    void showHeldDesign(const QString &summary, const QList<DesignComparison::Difference> &differences, int shown);
 
 signals:
     void pushConfig();

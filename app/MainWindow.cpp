@@ -339,6 +339,7 @@ void MainWindow::showConnectionState(bool connected)
     if (connected) {
         m_indicator->setLook(ConnectionIndicator::Look::Connected);
         m_indicator->setActionsConnected(true);
+        showStoredMatch();
         return;
     }
     m_session->disconnect();
@@ -359,10 +360,21 @@ void MainWindow::connectToDevice()
         return;
     }
 
+    // What the amplifier holds, read before the choice; a bus that fails
+    // here ends the connection.
+    DesignSession::HeldDesign held;
+    const DesignSession::Result read = m_session->readHeldDesign(&held);
+    if (!read.ok) {
+        showMessages(read.messages);
+        disconnectFromDevice();
+        return;
+    }
+
     m_indicator->setLook(ConnectionIndicator::Look::Identified, link().modelLabel());
 
     auto *dialog = new ConnectionDialog(this);
     dialog->setObjectName(QStringLiteral("connectionDialog"));
+    dialog->showHeldDesign(m_session->heldSummary(held), held.differences, DesignSession::ShownDifferences);
     dialog->setModal(true);
     connect(dialog, &ConnectionDialog::pushConfig, this, &MainWindow::saveConfigurationToDevice);
     connect(dialog, &ConnectionDialog::pullConfig, this, &MainWindow::loadConfigurationFromDevice);
@@ -436,6 +448,14 @@ void MainWindow::writeElement(const Elem *elem)
 {
     if (m_session->writeEdit(elem) == AmplifierLink::Status::ConnectionLost)
         showCommError();
+    showStoredMatch();
+}
+
+void MainWindow::showStoredMatch()
+{
+    if (isConnected())
+        m_indicator->showConnectedDetail(link().serialString(),
+                                         m_session->storedMatch() == DesignSession::StoredMatch::Equal);
 }
 
 // --- design workflows ---------------------------------------------------------------
@@ -468,6 +488,7 @@ void MainWindow::presentLoad(DesignSession::Result r)
     showMessages(r.messages);
     if (r.connectionLost)
         showCommError();
+    showStoredMatch();
 }
 
 void MainWindow::presentAmplifierLoad(DesignSession::Result r)

@@ -201,6 +201,9 @@ private:
     void refreshPlot();
     // The live write of an edited element while connected; a failed frame ends the connection.
     void writeElement(const Elem *elem);
+    // The connected indicator's tooltip names the unit and says whether its
+    // stored design is the live design.
+    void showStoredMatch();
     // Shows the option group's selection on the box EQ button, the selected
     // option's box EQ in its table and curves, and writes the option into a
     // connected amplifier.

@@ -248,6 +248,11 @@ AmplifierLink::Result AmplifierLink::readDeviceImage()
     return readStoredDesign(&state);
 }
 
+AmplifierLink::Result AmplifierLink::readDeviceImage(StoredState *state)
+{
+    return readStoredDesign(state);
+}
+
 AmplifierLink::Result AmplifierLink::readStoredDesign(StoredState *state, QByteArray *raw)
 {
     using namespace DeviceImage;

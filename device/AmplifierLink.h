@@ -136,11 +136,17 @@ public:
     // and option-group options. False when that text does not read.
     bool overlayModelConfig(ElemModel *design) const;
 
+    // What reading the stored design found: a design, an erased memory, a
+    // failed transfer, or data that cannot be read as a design.
+    enum class StoredState { Read, Erased, TransferFailed, Unreadable };
+
     // Reads the stored design from the EEPROM and converts it; Ok keeps the
     // text as deviceConfigXml() and returns it. ReadFailed on a failed
     // transfer, a length word above 0x4000, data that does not unpack, and a
     // conversion failure (which alone has a message). The link stays open.
     Result readDeviceImage();
+    // The same, telling also what was found.
+    Result readDeviceImage(StoredState *state);
     // readDeviceImage for "Load From Amplifier": a failure adds
     // Messages::LoadingFromDeviceFailed and closes the link.
     Result loadConfigurationFromDevice();
@@ -219,9 +225,6 @@ public:
     void setClock(SmbusTransport::Clock clock);
 
 private:
-    // What reading the stored design found: a design, an erased memory, a
-    // failed transfer, or data that cannot be read as a design.
-    enum class StoredState { Read, Erased, TransferFailed, Unreadable };
     // raw: the bytes read from 0xA000 on (length word and data reads, before
     // the data is cut to its length); empty when a transfer failed.
     Result readStoredDesign(StoredState *state, QByteArray *raw = nullptr);

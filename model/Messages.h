@@ -61,6 +61,9 @@ inline const char *const SavePreReadFailed =
 // (block: "master block" or "compressed XML"; address: the first byte that
 // differs, as 0xHHHH).
 QString saveReadBackFailed(const QString &block);
+// Reading what the amplifier holds when it was connected failed (the connection is closed).
+inline const char *const HeldDesignReadFailed =
+    "ERROR: Could not read the amplifier's stored design! Check cables and try again.";
 // The master block and the stored design could not be read to compare them.
 inline const char *const StoredImageUnreadable = "ERROR: Could not read the amplifier's memory!";
 QString saveNotVerified(const QString &block, quint16 firstDifference);

@@ -11,6 +11,7 @@
 #include "AmplifierBus.h"
 #include "AmplifierLink.h"
 #include "DesignLoader.h"
+#include "DesignSession.h"
 #include "DeviceImage.h"
 #include "DspEncoding.h"
 #include "ElemDelay.h"
@@ -252,6 +253,8 @@ private slots:
     void saveToAmplifier();
     void loadFromAmplifier_data();
     void loadFromAmplifier();
+    void connectTimeRead_data();
+    void connectTimeRead();
 
 private:
     // The designs of the cases; operations that take a const design share one.
@@ -271,6 +274,7 @@ private:
     Image m_savedImage;
     QByteArray m_savedDesignText;
     QList<SimTransfer> m_load;
+    QList<SimTransfer> m_heldRead;
     QByteArray m_loadedText;
     QByteArray m_earlierLoadedText;
 };
@@ -355,6 +359,19 @@ void TestFaultMatrix::initTestCase()
         QCOMPARE(m_savePhases.count(SavePhase::Parameters), 2);
         QVERIFY(m_savePhases.count(SavePhase::MasterReadBack) >= 2);
         QVERIFY(m_savePhases.count(SavePhase::StoredReadBack) >= 2);
+    }
+    {
+        Bench bench;
+        bench.amp().setEeprom(DeviceImage::StoredDesignAddress, DeviceImage::storedDesign(m_editedText));
+        DesignSession session(false);
+        QVERIFY(session.applyDesignText(m_editedText).ok);
+        QVERIFY(session.connectToAmplifier(FaultedSerial).ok);
+        bench.bridge->clearTranscript();
+        DesignSession::HeldDesign held;
+        QVERIFY(session.readHeldDesign(&held).ok);
+        QVERIFY(held.equal());
+        m_heldRead = bench.transcript();
+        QVERIFY(m_heldRead.size() > 3);
     }
     {
         Bench bench;
@@ -709,6 +726,63 @@ void TestFaultMatrix::loadFromAmplifier()
     QVERIFY(!bench.link.isConnected());
     QCOMPARE(bench.openDevices(), 0);
     QCOMPARE(bench.link.deviceConfigXml(), m_earlierLoadedText);
+}
+
+void TestFaultMatrix::connectTimeRead_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<int>("transfer");
+    QTest::addColumn<bool>("succeeds");
+
+    // What the amplifier holds is read at connect, before the choice, as a
+    // pull reads it: the address frame, the length word, the data.
+    for (const auto &f : AllFaults) {
+        for (int i = 0; i < m_heldRead.size(); ++i) {
+            QTest::addRow("%s at transfer %d of %d (%s)", f.second, i + 1, int(m_heldRead.size()),
+                          i == 0       ? "address frame"
+                              : i == 1 ? "length word"
+                                       : "data")
+                << f.first << i + 1 << !failsTransfer(f.first, m_heldRead.at(i));
+        }
+    }
+}
+
+// Any failed transfer of the read at connect ends the connection with its
+// message before a choice is offered; the open design stays as it was.
+void TestFaultMatrix::connectTimeRead()
+{
+    QFETCH(Fault, fault);
+    QFETCH(int, transfer);
+    QFETCH(bool, succeeds);
+    Bench bench;
+    bench.amp().setEeprom(DeviceImage::StoredDesignAddress, DeviceImage::storedDesign(m_editedText));
+    DesignSession session(false);
+    qint64 now = 0;
+    session.link().setClock([&now] { return now += 5; });
+    QVERIFY(session.applyDesignText(m_editedText).ok);
+    ElemModel *open = session.design();
+    QVERIFY(session.connectToAmplifier(FaultedSerial).ok);
+    bench.bridge->clearTranscript();
+    bench.inject(fault, transfer);
+
+    DesignSession::HeldDesign held;
+    const DesignSession::Result r = session.readHeldDesign(&held);
+    QVERIFY(bench.otherUnaffected());
+    QCOMPARE(session.design(), open);
+    QCOMPARE(open->toXmlBytes(), m_editedText);
+    if (succeeds) {
+        QVERIFY(r.ok);
+        QVERIFY(r.messages.isEmpty());
+        QVERIFY(session.isConnected());
+        QCOMPARE(held.state, DesignSession::HeldDesign::State::Read);
+        QVERIFY(held.equal());
+        return;
+    }
+    QVERIFY(!r.ok);
+    QCOMPARE(r.messages, QStringList{QLatin1String(Messages::HeldDesignReadFailed)});
+    QVERIFY(r.linkClosed);
+    QVERIFY(!session.isConnected());
+    QCOMPARE(bench.openDevices(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestFaultMatrix)
