@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 #include "ui_MainWindow.h"
 
+#include "AmplifierChooser.h"
 #include "AppModel.h"
 #include "ColorSwatch.h"
 #include "ConnectionDialog.h"
@@ -347,9 +348,35 @@ void MainWindow::showConnectionState(bool connected)
     m_indicator->setActionsConnected(false);
 }
 
+QString MainWindow::chooseAmplifier(bool *abandoned)
+{
+    *abandoned = false;
+    const QList<DesignSession::AmplifierChoice> choices = m_session->amplifierChoices();
+    if (isConnected() || choices.size() < 2)
+        return QString();
+    const QString remembered = AmplifierChooser::rememberedSerial();
+    QString serial;
+    if (m_amplifierPicker) {
+        serial = m_amplifierPicker(choices, remembered);
+    } else {
+        AmplifierChooser chooser(choices, remembered, this);
+        if (chooser.exec() == QDialog::Accepted)
+            serial = chooser.chosenSerial();
+    }
+    *abandoned = serial.isEmpty();
+    if (!serial.isEmpty())
+        AmplifierChooser::remember(serial);
+    return serial;
+}
+
 void MainWindow::connectToDevice()
 {
-    const DesignSession::Result r = m_session->connectToAmplifier();
+    // With several amplifiers the user says which; with one, it is connected as it always was.
+    bool abandoned = false;
+    const QString serial = chooseAmplifier(&abandoned);
+    if (abandoned)
+        return;
+    const DesignSession::Result r = m_session->connectToAmplifier(serial);
     if (r.connectionLost) {
         showCommError();
         return;

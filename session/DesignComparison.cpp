@@ -15,11 +15,11 @@ struct Setting {
 // Where the reader is: one frame per open tag.
 struct Frame {
     QString tag;
-    QString label;    // the element's name, when the tag is an element
-    QString prefix;   // "factory " inside factory defaults
-    int filters = 0;  // stages met so far, in a filter bank
-    int options = 0;  // options met so far, in the option group
-    int option = 0;   // the option this frame lies in, 0: none
+    QString label;   // the element's name, when the tag is an element
+    QString prefix;  // "factory " inside factory defaults
+    int filters = 0; // stages met so far, in a filter bank
+    int options = 0; // options met so far, in the option group
+    int option = 0;  // the option this frame lies in, 0: none
     bool hasChildren = false;
     QString text;
 };

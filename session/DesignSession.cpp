@@ -176,7 +176,20 @@ DesignSession::Result DesignSession::connectToAmplifier(const QString &serial)
     const ElemModel none;
     m_heldText.clear();
     m_storedMatch = StoredMatch::Unknown;
-    return linkResult(m_link.connectToDevice(m_design ? *m_design : none, serial));
+    Result r = linkResult(m_link.connectToDevice(m_design ? *m_design : none, serial));
+    if (r.ok)
+        m_known.insert(m_link.serialString(), {m_link.modelLabel(), QString(QLatin1Char(m_link.firmwareVersion()))});
+    return r;
+}
+
+QList<DesignSession::AmplifierChoice> DesignSession::amplifierChoices() const
+{
+    QList<AmplifierChoice> out;
+    for (const HidSmbusDeviceInfo &b : attachedAmplifiers()) {
+        const QPair<QString, QString> known = m_known.value(b.serialString);
+        out.append({b.productString, b.serialString, known.first, known.second});
+    }
+    return out;
 }
 
 void DesignSession::disconnect()

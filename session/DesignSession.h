@@ -4,6 +4,8 @@
 #include "DesignComparison.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -131,6 +133,15 @@ public:
     // The amplifiers attached now, first to last, with their product and
     // serial strings (nothing is opened).
     static QList<HidSmbusDeviceInfo> attachedAmplifiers();
+    // The same, each with what this session learnt of it when it was last
+    // connected: its model and firmware version (empty until then).
+    struct AmplifierChoice {
+        QString productString;
+        QString serialString;
+        QString model;
+        QString firmwareVersion;
+    };
+    QList<AmplifierChoice> amplifierChoices() const;
     // Opens the bridge and identifies the amplifier (AmplifierLink::connectToDevice
     // with the current design's bypass selectors): the only one attached, or
     // the one with this serial string.
@@ -185,4 +196,6 @@ private:
     // unknown, or nothing readable), and how it stands to the live design.
     QByteArray m_heldText;
     StoredMatch m_storedMatch = StoredMatch::Unknown;
+    // Model and firmware version of each amplifier connected so far, by serial.
+    QHash<QString, QPair<QString, QString>> m_known;
 };

@@ -208,7 +208,7 @@ void TestConnection::connectRefused_data()
     QTest::addColumn<QStringList>("expected");
 
     QTest::newRow("no bridge") << Refusal::Unplugged << QStringList{Messages::NoBridgeFound};
-    QTest::newRow("two bridges: nothing shown") << Refusal::TwoBridges << QStringList();
+    QTest::newRow("two bridges, none chosen: nothing shown") << Refusal::TwoBridges << QStringList();
     QTest::newRow("amplifier in standby") << Refusal::Standby << QStringList{Messages::AmplifierOffAtConnect};
     QTest::newRow("amplifier switched off") << Refusal::SwitchedOff << QStringList{Messages::AmplifierOffAtConnect};
     QTest::newRow("already connected") << Refusal::AlreadyConnected << QStringList{Messages::AlreadyConnected};

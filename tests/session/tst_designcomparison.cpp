@@ -54,20 +54,20 @@ void TestDesignComparison::differences_data()
     // SUEQ's third stage: its user level (the stage's second <level>).
     const int sueq = int(kx20.indexOf("<filterbank name=\"SUEQ\""));
     QByteArray gain = kx20;
-    const int third = int(gain.indexOf("<filter>", int(gain.indexOf("<filter>", int(gain.indexOf("<filter>", sueq)) + 1)) + 1));
+    const int third = int(
+        gain.indexOf("<filter>", int(gain.indexOf("<filter>", int(gain.indexOf("<filter>", sueq)) + 1)) + 1));
     const int level = int(gain.indexOf("<level>0.000</level>", third));
     gain.replace(level, 20, "<level>2.500</level>");
-    QTest::newRow("one stage's gain")
-        << kx20 << gain << QList<Difference>{{"SUEQ stage 3", "level", "0.000", "2.500"}};
+    QTest::newRow("one stage's gain") << kx20 << gain << QList<Difference>{{"SUEQ stage 3", "level", "0.000", "2.500"}};
 
     QTest::newRow("a system setting") << kx20
                                       << replaced(kx20, "<auto_timeout_seconds>1800</auto_timeout_seconds>",
                                                   "<auto_timeout_seconds>600</auto_timeout_seconds>")
                                       << QList<Difference>{{"system", "auto_timeout_seconds", "1800", "600"}};
-    QTest::newRow("a factory default")
-        << replaced(kx20, "<auto_timeout_seconds>1800</auto_timeout_seconds>",
-                    "<auto_timeout_seconds>900</auto_timeout_seconds>", 1)
-        << kx20 << QList<Difference>{{"system", "factory auto_timeout_seconds", "900", "1800"}};
+    QTest::newRow("a factory default") << replaced(kx20, "<auto_timeout_seconds>1800</auto_timeout_seconds>",
+                                                   "<auto_timeout_seconds>900</auto_timeout_seconds>", 1)
+                                       << kx20
+                                       << QList<Difference>{{"system", "factory auto_timeout_seconds", "900", "1800"}};
     QTest::newRow("the model") << replaced(kx20, "<model>KX20</model>", "<model>Unassigned</model>") << kx20
                                << QList<Difference>{{"system", "model", "Unassigned", "KX20"}};
     QTest::newRow("the option group's selection")
@@ -103,8 +103,8 @@ void TestDesignComparison::differences()
     const QList<Difference> got = DesignComparison::compare(amplifier, open);
     if (got != expected) {
         for (const Difference &d : got)
-            qWarning("%s / %s: %s -> %s", qPrintable(d.element), qPrintable(d.parameter),
-                     qPrintable(d.amplifierValue), qPrintable(d.openValue));
+            qWarning("%s / %s: %s -> %s", qPrintable(d.element), qPrintable(d.parameter), qPrintable(d.amplifierValue),
+                     qPrintable(d.openValue));
     }
     QCOMPARE(got, expected);
 }
