@@ -18,8 +18,8 @@ const char *const LastSerialKey = "connection/lastSerial";
 
 const char *const AmplifierChooser::Title = "Choose Amplifier";
 
-AmplifierChooser::AmplifierChooser(const QList<DesignSession::AmplifierChoice> &choices,
-                                   const QString &preferredSerial, QWidget *parent)
+AmplifierChooser::AmplifierChooser(const QList<DesignSession::AmplifierChoice> &choices, const QString &preferredSerial,
+                                   QWidget *parent)
     : QDialog(parent), m_choices(choices), m_list(new QListWidget(this))
 {
     setObjectName(QStringLiteral("amplifierChooser"));

@@ -90,7 +90,8 @@ void TestSeveralAmplifiers::connectsToTheUnitChosen()
     QFETCH(QString, chosen);
     QFETCH(int, unit);
     WindowRig rig;
-    const std::shared_ptr<SimBridge> other = rig.attachAnother(QStringLiteral("Tamsu KX30 Right"), QStringLiteral("SN-R"));
+    const std::shared_ptr<SimBridge> other = rig.attachAnother(QStringLiteral("Tamsu KX30 Right"),
+                                                               QStringLiteral("SN-R"));
     rig.nextSerial = chosen;
 
     const bool dialog = rig.connect();
@@ -159,7 +160,8 @@ void TestSeveralAmplifiers::oneUnitConnectsWithoutAsking()
 void TestSeveralAmplifiers::unplugEndsOnlyItsOwnConnection()
 {
     WindowRig rig;
-    const std::shared_ptr<SimBridge> other = rig.attachAnother(QStringLiteral("Tamsu KX30 Right"), QStringLiteral("SN-R"));
+    const std::shared_ptr<SimBridge> other = rig.attachAnother(QStringLiteral("Tamsu KX30 Right"),
+                                                               QStringLiteral("SN-R"));
     rig.nextSerial = QStringLiteral("SN-R");
     QVERIFY(rig.connectAndPush());
     rig.clearTraffic();
