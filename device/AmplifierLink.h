@@ -30,7 +30,8 @@ class ElemModel;
 // the model check of a load does not refuse it.
 //
 // Ending the connection: a failed live frame, a refused save, a failed block
-// write and a failed load close the bridge before returning (isConnected()
+// write, a save whose memory cannot be read first or does not read back as
+// written, and a failed load close the bridge before returning (isConnected()
 // is then false). Supervision only reports: the caller closes the bridge
 // after showing the message, so that it still finds the link connected.
 //
