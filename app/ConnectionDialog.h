@@ -1,6 +1,10 @@
 #pragma once
 
+#include "DesignComparison.h"
+
 #include <QDialog>
+#include <QList>
+#include <QString>
 
 #include <memory>
 
@@ -12,7 +16,8 @@ class ConnectionDialog;
 // into the amplifier, or pull the amplifier's design into the tool. A button
 // announces the choice and then accepts the dialog. Closing the dialog
 // without a choice (its window's close button, or Escape) announces closed(),
-// which ends the connection attempt, so that connecting works again.
+// which ends the connection attempt, so that connecting works again. Above
+// the choice it can show what the amplifier holds.
 class ConnectionDialog : public QDialog
 {
     Q_OBJECT
@@ -20,6 +25,11 @@ class ConnectionDialog : public QDialog
 public:
     explicit ConnectionDialog(QWidget *parent = nullptr);
     ~ConnectionDialog() override;
+
+    // Above the buttons: what the amplifier holds, in sentences, and the
+    // settings in which its stored design differs from the open design (at
+    // most `shown` of them listed).
+    void showHeldDesign(const QString &summary, const QList<DesignComparison::Difference> &differences, int shown);
 
 signals:
     void pushConfig();

@@ -8,6 +8,9 @@ const char *const ConnectionIndicator::IdentifiedStyle = "QPushButton {backgroun
 const char *const ConnectionIndicator::ConnectedStyle = "QPushButton {background-color:green; color: white;}";
 const char *const ConnectionIndicator::NotConnectedTip = "Not Connected.";
 const char *const ConnectionIndicator::ConnectedTip = "Connected!";
+const char *const ConnectionIndicator::SerialTipPrefix = "Serial number: ";
+const char *const ConnectionIndicator::StoredEqualTip = "Stored design equals the live design.";
+const char *const ConnectionIndicator::NotStoredTip = "Live design not stored.";
 
 ConnectionIndicator::ConnectionIndicator(QPushButton *button, QAction *connectAction,
                                          const QList<QAction *> &deviceActions)
@@ -16,6 +19,7 @@ ConnectionIndicator::ConnectionIndicator(QPushButton *button, QAction *connectAc
 
 void ConnectionIndicator::setLook(Look look, const QString &modelLabel)
 {
+    m_look = look;
     switch (look) {
     case Look::NotConnected:
         m_button->setStyleSheet(QLatin1String(NotConnectedStyle));
@@ -31,6 +35,14 @@ void ConnectionIndicator::setLook(Look look, const QString &modelLabel)
         m_button->setToolTip(QLatin1String(ConnectedTip));
         break;
     }
+}
+
+void ConnectionIndicator::showConnectedDetail(const QString &serial, bool storedEqualsLive)
+{
+    if (m_look != Look::Connected)
+        return;
+    m_button->setToolTip(QLatin1String(ConnectedTip) + QLatin1Char('\n') + QLatin1String(SerialTipPrefix) + serial
+                         + QLatin1Char('\n') + QLatin1String(storedEqualsLive ? StoredEqualTip : NotStoredTip));
 }
 
 void ConnectionIndicator::clearText()

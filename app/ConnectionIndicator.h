@@ -25,6 +25,10 @@ public:
     static const char *const ConnectedStyle;
     static const char *const NotConnectedTip;
     static const char *const ConnectedTip;
+    // The lines the connected tooltip adds: the unit and its stored design.
+    static const char *const SerialTipPrefix;
+    static const char *const StoredEqualTip;
+    static const char *const NotStoredTip;
 
     // connectAction is enabled exactly while not connected; deviceActions
     // (disconnect, firmware version, save to and load from the amplifier)
@@ -35,10 +39,15 @@ public:
     // Identified, which shows the model label; the other looks keep the text.
     void setLook(Look look, const QString &modelLabel = QString());
     void clearText();
+    // While the look is Connected: the tooltip "Connected!", then the serial
+    // of the connected unit and whether its stored design equals the live
+    // design. Any other look keeps its tooltip.
+    void showConnectedDetail(const QString &serial, bool storedEqualsLive);
     void setActionsConnected(bool connected);
 
 private:
     QPushButton *m_button;
     QAction *m_connectAction;
     QList<QAction *> m_deviceActions;
+    Look m_look = Look::NotConnected;
 };

@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 #include "ui_MainWindow.h"
 
+#include "AmplifierChooser.h"
 #include "AppModel.h"
 #include "AutoEqDialog.h"
 #include "ColorSwatch.h"
@@ -408,6 +409,7 @@ void MainWindow::showConnectionState(bool connected)
     if (connected) {
         m_indicator->setLook(ConnectionIndicator::Look::Connected);
         m_indicator->setActionsConnected(true);
+        showStoredMatch();
         return;
     }
     // A connect that failed ends in the disconnected state: no model shown.
@@ -417,9 +419,35 @@ void MainWindow::showConnectionState(bool connected)
     m_indicator->setActionsConnected(false);
 }
 
+QString MainWindow::chooseAmplifier(bool *abandoned)
+{
+    *abandoned = false;
+    const QList<DesignSession::AmplifierChoice> choices = m_session->amplifierChoices();
+    if (isConnected() || choices.size() < 2)
+        return QString();
+    const QString remembered = AmplifierChooser::rememberedSerial();
+    QString serial;
+    if (m_amplifierPicker) {
+        serial = m_amplifierPicker(choices, remembered);
+    } else {
+        AmplifierChooser chooser(choices, remembered, this);
+        if (chooser.exec() == QDialog::Accepted)
+            serial = chooser.chosenSerial();
+    }
+    *abandoned = serial.isEmpty();
+    if (!serial.isEmpty())
+        AmplifierChooser::remember(serial);
+    return serial;
+}
+
 void MainWindow::connectToDevice()
 {
-    const DesignSession::Result r = m_session->connectToAmplifier();
+    // With several amplifiers the user says which; with one, it is connected as it always was.
+    bool abandoned = false;
+    const QString serial = chooseAmplifier(&abandoned);
+    if (abandoned)
+        return;
+    const DesignSession::Result r = m_session->connectToAmplifier(serial);
     if (r.connectionLost) {
         showCommError();
         return;
@@ -430,10 +458,21 @@ void MainWindow::connectToDevice()
         return;
     }
 
+    // What the amplifier holds, read before the choice; a bus that fails
+    // here ends the connection.
+    DesignSession::HeldDesign held;
+    const DesignSession::Result read = m_session->readHeldDesign(&held);
+    if (!read.ok) {
+        showMessages(read.messages);
+        disconnectFromDevice();
+        return;
+    }
+
     m_indicator->setLook(ConnectionIndicator::Look::Identified, link().modelLabel());
 
     auto *dialog = new ConnectionDialog(this);
     dialog->setObjectName(QStringLiteral("connectionDialog"));
+    dialog->showHeldDesign(m_session->heldSummary(held), held.differences, DesignSession::ShownDifferences);
     dialog->setModal(true);
     connect(dialog, &ConnectionDialog::pushConfig, this, &MainWindow::saveConfigurationToDevice);
     connect(dialog, &ConnectionDialog::pullConfig, this, &MainWindow::loadConfigurationFromDevice);
@@ -511,6 +550,14 @@ void MainWindow::writeElement(const Elem *elem)
 {
     if (m_session->writeEdit(elem) == AmplifierLink::Status::ConnectionLost)
         showCommError();
+    showStoredMatch();
+}
+
+void MainWindow::showStoredMatch()
+{
+    if (isConnected())
+        m_indicator->showConnectedDetail(link().serialString(),
+                                         m_session->storedMatch() == DesignSession::StoredMatch::Equal);
 }
 
 // --- design workflows ---------------------------------------------------------------
@@ -547,6 +594,7 @@ void MainWindow::presentLoad(DesignSession::Result r, History history)
     showMessages(r.messages);
     if (r.connectionLost)
         showCommError();
+    showStoredMatch();
 }
 
 void MainWindow::presentAmplifierLoad(DesignSession::Result r, History history)

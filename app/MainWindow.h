@@ -76,6 +76,11 @@ public:
     enum class FileDialogKind { Open, Save, SaveText };
     // Gives the path the user chose (empty for a cancelled dialog).
     using FileChooser = std::function<QString(FileDialogKind kind)>;
+    // Gives the serial of the amplifier the user chose among several
+    // attached (empty: none, the connect is abandoned); remembered is the
+    // serial chosen last.
+    using AmplifierPicker =
+        std::function<QString(const QList<DesignSession::AmplifierChoice> &choices, const QString &remembered)>;
 
     static const char *const WindowTitle; // "Tamsu Quelmor " and the version
 
@@ -114,6 +119,8 @@ public:
     void setMessageSink(MessageSink sink) { m_messageSink = std::move(sink); }
     // Null restores the file dialogs.
     void setFileChooser(FileChooser chooser) { m_fileChooser = std::move(chooser); }
+    // Null restores the chooser dialog.
+    void setAmplifierPicker(AmplifierPicker picker) { m_amplifierPicker = std::move(picker); }
 
     // The indicator's presentation of a finished connection attempt or
     // device load: true shows "Connected!" and enables the device actions;
@@ -205,6 +212,10 @@ private:
     void showMessages(const QStringList &texts);
     void showConnectionLostWarning();
     QString chooseFile(FileDialogKind kind);
+    // With several amplifiers attached, the serial of the one to connect to
+    // (asked, and remembered for the next time); empty with one or none, and
+    // when the user chose none (*abandoned is then true).
+    QString chooseAmplifier(bool *abandoned);
     // Shows what a design workflow did: a replaced design is shown (showDesign),
     // then the messages, then a lost connection.
     // A design replaced by another starts a fresh edit history; the design
@@ -232,6 +243,9 @@ private:
     void refreshPlot();
     // The live write of an edited element while connected; a failed frame ends the connection.
     void writeElement(const Elem *elem);
+    // The connected indicator's tooltip names the unit and says whether its
+    // stored design is the live design.
+    void showStoredMatch();
     // Shows the option group's selection on the box EQ button, the selected
     // option's box EQ in its table and curves, and writes the option into a
     // connected amplifier.
@@ -269,4 +283,5 @@ private:
     QTimer *m_supervisionTimer = nullptr;
     MessageSink m_messageSink;
     FileChooser m_fileChooser;
+    AmplifierPicker m_amplifierPicker;
 };

@@ -40,7 +40,7 @@ int main(int argc, char *argv[])
         status = app.exec();
     }
     // The simulated amplifier keeps its memory for the next run.
-    if (std::shared_ptr<SimBridge> sim = installedSimBridge())
+    for (const std::shared_ptr<SimBridge> &sim : installedSimBridges())
         sim->amplifier().saveState();
     return status;
 }

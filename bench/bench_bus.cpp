@@ -9,13 +9,27 @@
 // is what the same transfers need when each write is polled to completion:
 // its request frame, its bus time rounded up to whole frames, and the frame
 // of the status answer that reports it complete.
+//
+// The verified save (which reads what it writes over, writes only the chunks
+// that differ and reads back what it wrote) is measured in three cases, each
+// beside the full save as it was before (the stored design's check, then all
+// three blocks written whole, nothing read back) in the same case on a
+// bridge of its own: one stage's gain changed, the design unchanged, and a
+// new part whose EEPROM is erased.
+#include "AmplifierBus.h"
 #include "AmplifierLink.h"
 #include "BuiltInDesigns.h"
 #include "DesignLoader.h"
+#include "DeviceImage.h"
+#include "ElemFilter.h"
+#include "ElemFilterBank.h"
+#include "ElemGroup.h"
 #include "ElemModel.h"
+#include "ProjectReader.h"
 #include "SimBridge.h"
 #include "SimClock.h"
 #include "SimHidBackend.h"
+#include "SmbusTransport.h"
 
 #include <QCoreApplication>
 
@@ -70,6 +84,74 @@ bool measure(const char *name, SimBridge &bridge, const std::function<bool()> &o
     return ok;
 }
 
+// The save as it was before it was verified: the stored design read for the
+// check (address frame, length word, its data in reads of 32 bytes), then
+// the parameter block, the master block and the stored design written whole.
+bool fullSave(SmbusTransport &transport, const DeviceImage::SaveImage &image)
+{
+    QByteArray word;
+    if (transport.setEepromAddress(DeviceImage::StoredDesignAddress)
+        && transport.readFrom(AmplifierBus::EepromAddress, DeviceImage::LengthWordBytes, &word)) {
+        const quint32 length = DeviceImage::lengthWord(word);
+        for (quint32 read = 0; length <= DeviceImage::MaxStoredLength && read < length; read += 32) {
+            QByteArray piece;
+            if (!transport.readFrom(AmplifierBus::EepromAddress, 32, &piece))
+                break;
+        }
+    }
+    bool ok = transport.writeControllerBlock(image.parameterBlock, DeviceImage::ParameterBlockAddress);
+    ok = transport.writeEepromBlock(image.masterBlock, DeviceImage::MasterBlockAddress) && ok;
+    ok = transport.writeEepromBlock(image.storedDesign, DeviceImage::StoredDesignAddress) && ok;
+    return ok;
+}
+
+std::unique_ptr<ElemModel> parse(const QByteArray &text)
+{
+    auto model = std::make_unique<ElemModel>();
+    ProjectReader reader;
+    return reader.read(text, model.get()) ? std::move(model) : nullptr;
+}
+
+// One case of the verified save beside the full save, each on a bridge of
+// its own that starts alike: connected, holding the design `holding` (null: a
+// new part), the bus idle. saving: the design saved.
+bool compareSaves(const char *name, const ElemModel *holding, const ElemModel &saving)
+{
+    bool ok = true;
+    for (const bool verified : {true, false}) {
+        auto bridge = std::make_shared<SimBridge>(QStringLiteral("Simulated Amplifier"), QStringLiteral("SIM00001"));
+        bridge->useVirtualClock(true);
+        SimHidBackend::install(bridge);
+        AmplifierLink link;
+        ok = link.connectToDevice(saving).ok() && ok;
+        if (holding)
+            ok = link.saveConfigurationToDevice(*holding, false).ok() && ok;
+        SimClock *clock = bridge->virtualClock();
+        clock->waitFor(bridge->amplifier().writeCycleEndNs() - clock->now());
+        const std::string label = std::string(verified ? "verified_" : "full_") + name;
+        if (verified) {
+            ok = measure(label.c_str(), *bridge, [&] { return link.saveConfigurationToDevice(saving, false).ok(); })
+                && ok;
+            continue;
+        }
+        // What the verified save writes: the design with the connected model's overlay.
+        std::unique_ptr<ElemModel> copy = parse(saving.toXmlBytes());
+        ok = copy && link.overlayModelConfig(copy.get()) && ok;
+        if (!copy)
+            continue;
+        const DeviceImage::SaveImage image = DeviceImage::saveImage(copy.get());
+        link.disconnect();
+        SmbusTransport transport;
+        ok = transport.open() && ok;
+        // As the link leaves the bridge.
+        transport.configureBridge(holding ? SmbusTransport::BlockWriteRetries : SmbusTransport::FirmwareQueryRetries);
+        transport.setResponseTimeout();
+        ok = measure(label.c_str(), *bridge, [&] { return fullSave(transport, image); }) && ok;
+    }
+    HidBackend::install(nullptr);
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -94,5 +176,21 @@ int main(int argc, char **argv)
     ok = ok && measure("save_new_part", *bridge, [&] { return link.saveConfigurationToDevice(*design, false).ok(); });
     ok = ok && measure("save", *bridge, [&] { return link.saveConfigurationToDevice(*design, false).ok(); });
     ok = ok && measure("pull", *bridge, [&] { return link.loadConfigurationFromDevice().ok(); });
+    link.disconnect();
+
+    // The verified save beside the full save: one stage's gain changed (SUEQ, its third stage, by 2.5 dB),
+    // the design unchanged, and a new part.
+    std::unique_ptr<ElemModel> edited = parse(design->toXmlBytes());
+    auto *bank = edited ? static_cast<ElemFilterBank *>(
+                     edited->filterbanks()->at(edited->filterbanks()->indexOfName(QStringLiteral("SUEQ"))))
+                        : nullptr;
+    if (!bank || bank->filterCount() < 3) {
+        std::fprintf(stderr, "the built-in design has no SUEQ with three stages\n");
+        return 1;
+    }
+    bank->filterAt(2)->setLevel(LiveSlot, bank->filterAt(2)->level() + 2.5);
+    ok = compareSaves("save_one_gain", design.get(), *edited) && ok;
+    ok = compareSaves("save_unchanged", design.get(), *design) && ok;
+    ok = compareSaves("save_erased", nullptr, *design) && ok;
     return ok ? 0 : 1;
 }

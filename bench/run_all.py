@@ -165,6 +165,24 @@ for key, label in labels.items():
     notes.append(f"  {label:30} {e['output_reports']:8} {e['input_reports']:7} {e['feature_reports']:8} "
                  f"{e['status_polls']:6} {e['transfers']:10} {e['smbus_bytes']:12} {e['address_refusals']:9} "
                  f"{e['eeprom_write_cycles']:7} {ms(e['duration_ns'] * 1e-9):>11} {ms(e['floor_ns'] * 1e-9):>11}")
+# The verified save (reads what it writes over, writes the chunks that differ, reads back what it wrote)
+# against the full save as it was (the stored design's check, all three blocks written whole, nothing read back).
+verified_cases = [
+    ("save_one_gain", "one stage's gain changed", 0.5),
+    ("save_unchanged", "design unchanged", 0.25),
+    ("save_erased", "new (erased) part", 1.25),
+]
+for key, label, target in verified_cases:
+    ours = bus["verified_" + key]
+    ref = bus["full_" + key]
+    ratio = ours["duration_ns"] / ref["duration_ns"]
+    row(f"6 bus: verified save, {label}", ms(ours["duration_ns"] * 1e-9) + " sim", "the full save, unverified",
+        ms(ref["duration_ns"] * 1e-9), ratio, f"<= {target}x", ratio <= target and ours["ok"] and ref["ok"])
+notes.append(f"  The verified save of an unchanged design is its reads at 100 kHz (9 bit times a byte) and the "
+             f"parameter block: {ms(bus['verified_save_unchanged']['floor_ns'] * 1e-9)} of bus time, against "
+             f"{ms(bus['full_save_unchanged']['duration_ns'] * 1e-9)} for the full save. A changed stage's gain "
+             "changes every byte of the compressed design text after its first few, so all of its chunks are written "
+             "and read back.")
 if "usb_bound_ns" in bus["push"]:
     notes.append(f"  The whole-design write is bound by the USB round trips of its {bus['push']['transfers']} short "
                  f"frames: each needs its bus time rounded up to whole frames plus one frame for the status answer, "

@@ -12,6 +12,17 @@ std::shared_ptr<HidBackend> &installedBackend()
 
 } // namespace
 
+bool HidBackend::enumerate(quint16 vendorId, quint16 productId, QList<HidDeviceInfo> *devices)
+{
+    const int count = deviceCount(vendorId, productId);
+    if (count < 0)
+        return false;
+    devices->clear();
+    for (int i = 0; i < count; ++i)
+        devices->append(HidDeviceInfo());
+    return true;
+}
+
 std::shared_ptr<HidBackend> HidBackend::current()
 {
     std::shared_ptr<HidBackend> &backend = installedBackend();

@@ -2,9 +2,16 @@
 
 #include "HidDevice.h"
 
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 #include <memory>
+
+// What enumeration tells of one attached device without opening it.
+struct HidDeviceInfo {
+    QString productString;
+    QString serialString;
+};
 
 // Finds and opens HID devices by USB vendor and product id. The HidSmbus_*
 // layer reaches devices only through the backend installed here, so the real
@@ -17,6 +24,11 @@ public:
     // The number of attached devices with these ids, or -1 when the
     // enumeration itself failed.
     virtual int deviceCount(quint16 vendorId, quint16 productId) = 0;
+
+    // Every attached device with these ids, in the order open() counts them;
+    // false when the enumeration itself failed. The default knows no strings:
+    // deviceCount() entries with empty ones.
+    virtual bool enumerate(quint16 vendorId, quint16 productId, QList<HidDeviceInfo> *devices);
 
     // Opens the index-th attached device with these ids (0 = the first);
     // null on failure.

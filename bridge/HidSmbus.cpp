@@ -165,13 +165,11 @@ int HidSmbus_GetNumDevices(quint32 *numDevices, quint16 vendorId, quint16 produc
     return HidSmbusOk;
 }
 
-int HidSmbus_Open(HidSmbusHandle *device, quint32 deviceIndex, quint16 vendorId, quint16 productId)
+namespace {
+
+// Makes an opened device a bridge handle.
+HidSmbusHandle adopt(std::unique_ptr<HidDevice> hid)
 {
-    if (!device || deviceIndex > quint32(INT_MAX))
-        return HidSmbusInvalidParameter;
-    std::unique_ptr<HidDevice> hid = HidBackend::current()->open(int(deviceIndex), vendorId, productId);
-    if (!hid)
-        return HidSmbusDeviceNotFound;
     // Drop input reports left over from an earlier user of the bridge: the chip
     // may have queued a status or an empty data report.
     quint8 report[InputReportSize];
@@ -179,8 +177,66 @@ int HidSmbus_Open(HidSmbusHandle *device, quint32 deviceIndex, quint16 vendorId,
     auto *bridge = new HidSmbusBridge;
     bridge->device = std::move(hid);
     openBridges().insert(bridge);
-    *device = bridge;
+    return bridge;
+}
+
+QString asciiOnly(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        if (c.unicode() >= 0x80)
+            c = QLatin1Char('?');
+    }
+    return out;
+}
+
+} // namespace
+
+int HidSmbus_ListDevices(QList<HidSmbusDeviceInfo> *devices, quint16 vendorId, quint16 productId)
+{
+    if (!devices)
+        return HidSmbusInvalidParameter;
+    devices->clear();
+    QList<HidDeviceInfo> found;
+    if (!HidBackend::current()->enumerate(vendorId, productId, &found))
+        return HidSmbusDeviceIoFailed;
+    for (const HidDeviceInfo &info : qAsConst(found))
+        devices->append({asciiOnly(info.productString), asciiOnly(info.serialString)});
     return HidSmbusOk;
+}
+
+int HidSmbus_Open(HidSmbusHandle *device, quint32 deviceIndex, quint16 vendorId, quint16 productId)
+{
+    if (!device || deviceIndex > quint32(INT_MAX))
+        return HidSmbusInvalidParameter;
+    std::unique_ptr<HidDevice> hid = HidBackend::current()->open(int(deviceIndex), vendorId, productId);
+    if (!hid)
+        return HidSmbusDeviceNotFound;
+    *device = adopt(std::move(hid));
+    return HidSmbusOk;
+}
+
+int HidSmbus_OpenBySerial(HidSmbusHandle *device, const QString &serial, quint16 vendorId, quint16 productId)
+{
+    if (!device)
+        return HidSmbusInvalidParameter;
+    const std::shared_ptr<HidBackend> backend = HidBackend::current();
+    QList<HidDeviceInfo> found;
+    if (!backend->enumerate(vendorId, productId, &found))
+        return HidSmbusDeviceIoFailed;
+    for (int i = 0; i < found.size(); ++i) {
+        if (asciiOnly(found.at(i).serialString) != serial)
+            continue;
+        std::unique_ptr<HidDevice> hid = backend->open(i, vendorId, productId);
+        // The list may have changed between enumerating and opening: only the
+        // bridge asked for will do.
+        QString opened;
+        if (!hid || !hid->serialString(&opened) || asciiOnly(opened) != serial)
+            return HidSmbusDeviceNotFound;
+        *device = adopt(std::move(hid));
+        return HidSmbusOk;
+    }
+    return HidSmbusDeviceNotFound;
 }
 
 int HidSmbus_Close(HidSmbusHandle device)

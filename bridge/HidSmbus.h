@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QString>
 #include <QtGlobal>
 
 // Our HID-to-SMBus layer: drives the bridge chip through its HID reports on
@@ -53,9 +55,24 @@ constexpr int HidSmbusMaxRetries = 1000;   // transfer retries; 0 means no limit
 // The number of attached bridges with these USB ids (0 when enumeration fails).
 int HidSmbus_GetNumDevices(quint32 *numDevices, quint16 vendorId, quint16 productId);
 
+// One attached bridge as enumeration shows it, strings as ASCII (other
+// characters become '?').
+struct HidSmbusDeviceInfo {
+    QString productString;
+    QString serialString;
+};
+
+// Every attached bridge with these USB ids, in the order HidSmbus_Open
+// counts them. No bridge is opened and nothing is sent to any.
+int HidSmbus_ListDevices(QList<HidSmbusDeviceInfo> *devices, quint16 vendorId, quint16 productId);
+
 // Opens the deviceIndex-th attached bridge with these ids. The response
 // time-out starts at 1000 ms, auto read respond at the chip's default (off).
 int HidSmbus_Open(HidSmbusHandle *device, quint32 deviceIndex, quint16 vendorId, quint16 productId);
+
+// Opens the attached bridge with these ids whose serial string is serial
+// (compared exactly); HidSmbusDeviceNotFound when none has it.
+int HidSmbus_OpenBySerial(HidSmbusHandle *device, const QString &serial, quint16 vendorId, quint16 productId);
 
 // Releases the handle, also when the bridge is gone.
 int HidSmbus_Close(HidSmbusHandle device);

@@ -93,6 +93,26 @@ int HidapiBackend::deviceCount(quint16 vendorId, quint16 productId)
     return count;
 }
 
+bool HidapiBackend::enumerate(quint16 vendorId, quint16 productId, QList<HidDeviceInfo> *devices)
+{
+    if (!m_initialised)
+        return false;
+    devices->clear();
+    // The strings come from what the system read when the device arrived: no
+    // device is opened and nothing is sent to it.
+    hid_device_info *list = hid_enumerate(vendorId, productId);
+    for (hid_device_info *info = list; info && devices->size() < INT_MAX; info = info->next) {
+        HidDeviceInfo device;
+        if (info->product_string)
+            device.productString = QString::fromWCharArray(info->product_string);
+        if (info->serial_number)
+            device.serialString = QString::fromWCharArray(info->serial_number);
+        devices->append(device);
+    }
+    hid_free_enumeration(list);
+    return true;
+}
+
 std::unique_ptr<HidDevice> HidapiBackend::open(int index, quint16 vendorId, quint16 productId)
 {
     m_openFailureDetail.clear();

@@ -10,6 +10,7 @@ public:
     HidapiBackend();
 
     int deviceCount(quint16 vendorId, quint16 productId) override;
+    bool enumerate(quint16 vendorId, quint16 productId, QList<HidDeviceInfo> *devices) override;
     std::unique_ptr<HidDevice> open(int index, quint16 vendorId, quint16 productId) override;
     QString openFailureDetail() const override { return m_openFailureDetail; }
 

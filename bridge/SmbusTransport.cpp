@@ -58,6 +58,14 @@ int SmbusTransport::attachedBridgeCount()
     return int(qMin<quint32>(count, INT_MAX));
 }
 
+QList<HidSmbusDeviceInfo> SmbusTransport::attachedBridges()
+{
+    QList<HidSmbusDeviceInfo> bridges;
+    if (HidSmbus_ListDevices(&bridges, AmplifierBus::VendorId, AmplifierBus::ProductId) != HidSmbusOk)
+        bridges.clear();
+    return bridges;
+}
+
 bool SmbusTransport::open()
 {
     close();
@@ -66,6 +74,17 @@ bool SmbusTransport::open()
         return false;
     m_handle = handle;
     // Unknown until this transport configures the bridge.
+    m_autoReadRespond = false;
+    return true;
+}
+
+bool SmbusTransport::openSerial(const QString &serial)
+{
+    close();
+    HidSmbusHandle handle = nullptr;
+    if (HidSmbus_OpenBySerial(&handle, serial, AmplifierBus::VendorId, AmplifierBus::ProductId) != HidSmbusOk)
+        return false;
+    m_handle = handle;
     m_autoReadRespond = false;
     return true;
 }
@@ -203,28 +222,62 @@ bool SmbusTransport::writeControllerBlock(const QByteArray &data, quint16 startA
     return true;
 }
 
+QVector<SmbusTransport::Span> SmbusTransport::eepromChunks(int length, quint16 startAddress)
+{
+    QVector<Span> chunks;
+    int address = startAddress;
+    int offset = 0;
+    while (offset < length) {
+        // A chunk ends at the next 32-byte boundary: the EEPROM's pages are a
+        // multiple of 32 bytes and a write crossing a page end would wrap
+        // round to the start of that page.
+        const int count = qMin(ChunkSize - address % ChunkSize, length - offset);
+        chunks.append({offset, count});
+        address += count;
+        offset += count;
+    }
+    return chunks;
+}
+
 bool SmbusTransport::writeEepromBlock(const QByteArray &data, quint16 startAddress)
 {
     // Past the last address the EEPROM would wrap round and overwrite its start.
     if (int(startAddress) + data.size() > EepromSize)
         return false;
     configureBridge(BlockWriteRetries);
-    int address = startAddress;
-    int offset = 0;
-    while (offset < data.size()) {
-        // A chunk ends at the next 32-byte boundary: the EEPROM's pages are a
-        // multiple of 32 bytes and a write crossing a page end would wrap
-        // round to the start of that page.
-        const int count = qMin(ChunkSize - address % ChunkSize, int(data.size()) - offset);
-        m_transmit[0] = quint8(address >> 8);
-        m_transmit[1] = quint8(address);
-        std::memcpy(m_transmit.data() + 2, data.constData() + offset, size_t(count));
-        if (!writeFrame(AmplifierBus::EepromAddress, 2 + count))
+    for (const Span &chunk : eepromChunks(int(data.size()), startAddress)) {
+        if (!writeEepromChunk(data, startAddress, chunk))
             return false;
-        address += count;
-        offset += count;
     }
     return true;
+}
+
+bool SmbusTransport::writeEepromChunks(const QByteArray &data, quint16 startAddress, const QVector<Span> &chunks)
+{
+    if (int(startAddress) + data.size() > EepromSize)
+        return false;
+    for (const Span &chunk : chunks) {
+        if (chunk.offset < 0 || chunk.length < 1 || chunk.offset + chunk.length > data.size()
+            || chunk.length > ChunkSize - (startAddress + chunk.offset) % ChunkSize)
+            return false;
+    }
+    if (chunks.isEmpty())
+        return true;
+    configureBridge(BlockWriteRetries);
+    for (const Span &chunk : chunks) {
+        if (!writeEepromChunk(data, startAddress, chunk))
+            return false;
+    }
+    return true;
+}
+
+bool SmbusTransport::writeEepromChunk(const QByteArray &data, quint16 startAddress, const Span &chunk)
+{
+    const int address = startAddress + chunk.offset;
+    m_transmit[0] = quint8(address >> 8);
+    m_transmit[1] = quint8(address);
+    std::memcpy(m_transmit.data() + 2, data.constData() + chunk.offset, size_t(chunk.length));
+    return writeFrame(AmplifierBus::EepromAddress, 2 + chunk.length);
 }
 
 bool SmbusTransport::setEepromAddress(quint16 address)

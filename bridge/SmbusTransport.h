@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QString>
+#include <QVector>
 
 #include <array>
 #include <functional>
@@ -48,9 +49,16 @@ public:
 
     // The number of attached bridges with our USB ids (0 when enumeration fails).
     static int attachedBridgeCount();
+    // Every attached bridge with our USB ids, first to last, with its product
+    // and serial strings as ASCII; empty when enumeration fails. Nothing is
+    // opened or sent.
+    static QList<HidSmbusDeviceInfo> attachedBridges();
 
     // Opens the first attached bridge (index 0). A transport already open is closed first.
     bool open();
+    // Opens the attached bridge whose serial string is serial. A transport
+    // already open is closed first.
+    bool openSerial(const QString &serial);
     // Releases the bridge; harmless when not open.
     void close();
     bool isOpen() const;
@@ -101,6 +109,22 @@ public:
     // with false; a block that would run past 0xFFFF is refused unsent.
     bool writeEepromBlock(const QByteArray &data, quint16 startAddress);
 
+    // A run of bytes of a block: its offset from the block's start and its length.
+    struct Span {
+        int offset = 0;
+        int length = 0;
+        bool operator==(const Span &o) const { return offset == o.offset && length == o.length; }
+    };
+    // The chunks writeEepromBlock cuts a block of this length at startAddress
+    // into, in order: each ends at the next 32-byte boundary or the block's end.
+    static QVector<Span> eepromChunks(int length, quint16 startAddress);
+    // Writes only the given spans of data into the EEPROM at startAddress,
+    // in their order, each as one frame like writeEepromBlock's; nothing at
+    // all, not even the bridge configuration, when there are none. A span
+    // that would cross a 32-byte boundary or leave the data refuses the
+    // whole call unsent. The first failed frame ends the block with false.
+    bool writeEepromChunks(const QByteArray &data, quint16 startAddress, const QVector<Span> &chunks);
+
     // Sets the EEPROM's address pointer: sends [A high, A low] to it.
     bool setEepromAddress(quint16 address);
 
@@ -131,6 +155,8 @@ public:
 
 private:
     qint64 now() const;
+    // One chunk frame of an EEPROM block.
+    bool writeEepromChunk(const QByteArray &data, quint16 startAddress, const Span &chunk);
     bool readInto(quint8 target, int n, int *received);
     // After a read request: waits until the read is over, taking its first
     // data where the bridge sends it unasked. False when the read failed.

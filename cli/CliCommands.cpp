@@ -65,15 +65,27 @@ const char *const Help =
     "  image FILE --param-block | --master-block | --stored-design\n"
     "                        print those bytes of the configuration image, 32 a line\n"
     "                        (as a save without the amplifier's model overlay)\n"
-    "  push FILE [--transcript]\n"
+    "  list                  print one line per attached amplifier: its index (0 the\n"
+    "                        first), product string and serial string, separated by\n"
+    "                        tabs; nothing when none is attached\n"
+    "  push FILE [--transcript] [--serial S]\n"
     "                        connect to the amplifier, load FILE into it as the window\n"
     "                        does (model check and overlay, whole-design write), then\n"
     "                        save it to the amplifier with every check of a save\n"
-    "  pull [--transcript]   connect to the amplifier, read its stored design and print\n"
+    "  pull [--transcript] [--serial S]\n"
+    "                        connect to the amplifier, read its stored design and print\n"
     "                        it as the program writes it\n"
+    "  verify FILE [--transcript] [--serial S]\n"
+    "                        connect to the amplifier and compare what its memory holds\n"
+    "                        (master block and stored design) with what a save of FILE\n"
+    "                        would write there: prints \"equal\" (exit status 0), or\n"
+    "                        \"different: BLOCK at 0xADDR: amplifier HH, design HH\" for\n"
+    "                        the first byte that differs (exit status 1)\n"
     "                        --transcript prints every SMBus transfer on stderr:\n"
     "                        \"W <addr> <bytes>\" for a write, \"R <addr> <bytes>\" for the\n"
     "                        bytes a read delivered\n"
+    "                        --serial S chooses the amplifier with serial string S;\n"
+    "                        needed when several are attached\n"
     "  plot FILE -o OUT [--curves sub,left,right] [--target F [--channel C]]...\n"
     "       [--measured F [--channel C]]... [--size WxH]\n"
     "                        render the response plot as the window draws it, to PNG\n"
@@ -100,9 +112,11 @@ const char *const Help =
     "                        (rew, the default) or equaliser configuration text (apo)\n"
     "  --help                show this text\n"
     "\n"
-    "push and pull use the amplifier's bridge on USB, or the simulated amplifier when\n"
-    "TAMSU_SIMULATE=<product string> is set (with TAMSU_SIMULATE_SERIAL=<serial> and\n"
-    "TAMSU_SIMULATE_STATE=<file>, which keeps its memory from one run to the next).\n"
+    "list, push, pull and verify use the amplifier's bridge on USB, or the simulated\n"
+    "amplifier when TAMSU_SIMULATE=<product string> is set (with\n"
+    "TAMSU_SIMULATE_SERIAL=<serial> and TAMSU_SIMULATE_STATE=<file>, which keeps its\n"
+    "memory from one run to the next); several simulated amplifiers: the product\n"
+    "strings, serials and state files each separated by ';'.\n"
     "\n"
     "exit status: 0 success, 1 failure (message on stderr), 2 usage error\n";
 
@@ -305,6 +319,23 @@ bool takeTranscriptFlag(QStringList *args)
     return args->removeAll(QStringLiteral("--transcript")) > 0;
 }
 
+// Takes "--serial S" out of the arguments; false when it is given without a
+// value, or more than once.
+bool takeSerialOption(QStringList *args, QString *serial)
+{
+    serial->clear();
+    const QString option = QStringLiteral("--serial");
+    const int at = int(args->indexOf(option));
+    if (at < 0)
+        return true;
+    if (at + 1 >= args->size() || args->at(at + 1).isEmpty())
+        return false;
+    *serial = args->at(at + 1);
+    args->removeAt(at + 1);
+    args->removeAt(at);
+    return !args->contains(option);
+}
+
 // A failed link operation: its messages, one a line, in plain text where the
 // window shows rich text; a failure the window shows no text for gets one here.
 int failLink(AmplifierLink::Status status, const QStringList &messages, const Io &io)
@@ -329,14 +360,23 @@ int failLink(const DesignSession::Result &r, const Io &io)
     return failLink(r.linkStatus, r.messages, io);
 }
 
-// Chooses the real or the simulated bridge and connects the session to the amplifier.
-bool connectSession(DesignSession *session, bool transcript, const Io &io, int *status)
+// Chooses the real or the simulated bridge; false, with the message given,
+// when the simulation's settings could not all be used.
+bool installBackend(const Io &io, int *status)
 {
     QString error;
-    if (!installBridgeBackendFromEnvironment(&error)) {
-        *status = io.fail(error);
+    if (installBridgeBackendFromEnvironment(&error))
+        return true;
+    *status = io.fail(error);
+    return false;
+}
+
+// Chooses the real or the simulated bridge and connects the session to the
+// amplifier: the only one attached, or the one with this serial.
+bool connectSession(DesignSession *session, bool transcript, const QString &serial, const Io &io, int *status)
+{
+    if (!installBackend(io, status))
         return false;
-    }
     if (transcript) {
         FILE *err = io.err;
         session->link().setTransferObserver(
@@ -349,7 +389,7 @@ bool connectSession(DesignSession *session, bool transcript, const Io &io, int *
                 std::fwrite(line.constData(), 1, size_t(line.size()), err);
             });
     }
-    const DesignSession::Result r = session->connectToAmplifier();
+    const DesignSession::Result r = session->connectToAmplifier(serial);
     if (!r.ok) {
         *status = failLink(r, io);
         return false;
@@ -361,7 +401,7 @@ bool connectSession(DesignSession *session, bool transcript, const Io &io, int *
 int finishLink(DesignSession *session, const Io &io)
 {
     session->disconnect();
-    if (std::shared_ptr<SimBridge> sim = installedSimBridge()) {
+    for (const std::shared_ptr<SimBridge> &sim : installedSimBridges()) {
         QString error;
         if (!sim->amplifier().saveState(&error))
             return io.fail(error);
@@ -373,7 +413,8 @@ int push(const QStringList &arguments, const Io &io)
 {
     QStringList args = arguments;
     const bool transcript = takeTranscriptFlag(&args);
-    if (args.size() != 1)
+    QString serial;
+    if (!takeSerialOption(&args, &serial) || args.size() != 1)
         return io.usage();
     // FILE is the design shown when the amplifier is connected (its bypass
     // selectors are set at connect), then loaded again while connected, as
@@ -381,7 +422,7 @@ int push(const QStringList &arguments, const Io &io)
     // write. Then the save, which applies the saved design again.
     DesignSession session(false, false);
     int status = ExitOk;
-    if (!load(&session, args.at(0), io, &status) || !connectSession(&session, transcript, io, &status))
+    if (!load(&session, args.at(0), io, &status) || !connectSession(&session, transcript, serial, io, &status))
         return status;
     DesignSession::Result r = session.loadFile(args.at(0));
     if (!r.ok || r.connectionLost)
@@ -405,12 +446,14 @@ int pull(const QStringList &arguments, const Io &io)
 {
     QStringList args = arguments;
     const bool transcript = takeTranscriptFlag(&args);
-    if (!args.isEmpty())
+    QString serial;
+    if (!takeSerialOption(&args, &serial) || !args.isEmpty())
         return io.usage();
     // The window's design when it starts: its bypass selectors are set at connect.
     DesignSession session(false, false);
     int status = ExitOk;
-    if (!load(&session, session.defaultDesignPath(), io, &status) || !connectSession(&session, transcript, io, &status))
+    if (!load(&session, session.defaultDesignPath(), io, &status)
+        || !connectSession(&session, transcript, serial, io, &status))
         return status;
     const DesignSession::Result read = session.readStoredDesign();
     if (!read.ok)
@@ -425,6 +468,60 @@ int pull(const QStringList &arguments, const Io &io)
     if (status == ExitOk)
         io.print(stored.design()->toXmlBytes());
     return status;
+}
+
+int list(const QStringList &args, const Io &io)
+{
+    if (!args.isEmpty())
+        return io.usage();
+    int status = ExitOk;
+    if (!installBackend(io, &status))
+        return status;
+    // Strings as one line each, so that a string can neither add nor end a line.
+    QString text;
+    const QList<HidSmbusDeviceInfo> attached = DesignSession::attachedAmplifiers();
+    for (int i = 0; i < attached.size(); ++i)
+        text += QStringLiteral("%1\t%2\t%3\n")
+                    .arg(QString::number(i), oneLine(attached.at(i).productString),
+                         oneLine(attached.at(i).serialString));
+    io.print(text.toUtf8());
+    return ExitOk;
+}
+
+// verify: whether the amplifier holds what a save of FILE would write. FILE
+// is loaded without the amplifier and is the design shown at connect (its
+// bypass selectors are set); nothing of it is written into the amplifier.
+int verify(const QStringList &arguments, const Io &io)
+{
+    QStringList args = arguments;
+    const bool transcript = takeTranscriptFlag(&args);
+    QString serial;
+    if (!takeSerialOption(&args, &serial) || args.size() != 1)
+        return io.usage();
+    DesignSession session(false, false);
+    int status = ExitOk;
+    if (!load(&session, args.at(0), io, &status) || !connectSession(&session, transcript, serial, io, &status))
+        return status;
+    AmplifierLink::StoredComparison comparison;
+    const DesignSession::Result r = session.compareWithAmplifier(&comparison);
+    if (!r.ok) {
+        status = failLink(r, io);
+        finishLink(&session, io);
+        return status;
+    }
+    status = finishLink(&session, io);
+    if (status != ExitOk)
+        return status;
+    if (comparison.equal) {
+        io.print("equal\n");
+        return ExitOk;
+    }
+    const char *block = comparison.block == AmplifierLink::StoredComparison::Block::Master ? "master block"
+                                                                                           : "stored design";
+    const QByteArray address = hexByte(quint8(comparison.address >> 8)) + hexByte(quint8(comparison.address));
+    io.print("different: " + QByteArray(block) + " at 0x" + address + ": amplifier " + hexByte(comparison.held)
+             + ", design " + hexByte(comparison.wanted) + '\n');
+    return ExitFailure;
 }
 
 // The output written and flushed, or the command fails with the reason: a
@@ -463,6 +560,8 @@ int run(const QStringList &args, FILE *out, FILE *err)
         {QStringLiteral("image"), image},
         {QStringLiteral("push"), push},
         {QStringLiteral("pull"), pull},
+        {QStringLiteral("list"), list},
+        {QStringLiteral("verify"), verify},
         {QStringLiteral("plot"), [](const QStringList &a, const Io &o) { return plotCommand(a, o.out, o.err); }},
         {QStringLiteral("autoeq"), [](const QStringList &a, const Io &o) { return autoEqCommand(a, o.out, o.err); }},
         {QStringLiteral("filters"), [](const QStringList &a, const Io &o) { return filtersCommand(a, o.out, o.err); }},

@@ -15,6 +15,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -31,6 +32,10 @@ const char *const SerialWordB = "HIKHNUCRH";
 constexpr int SerialProductFromB = 10;
 
 const char *const UnknownModelLabel = "???";
+
+// The blocks as the save's messages name them.
+const char *const MasterBlockName = "master block";
+const char *const StoredDesignName = "compressed XML";
 
 } // namespace
 
@@ -99,19 +104,38 @@ void AmplifierLink::disconnect()
     m_connected = false;
 }
 
-AmplifierLink::Result AmplifierLink::connectToDevice(const ElemModel &design)
+QList<HidSmbusDeviceInfo> AmplifierLink::attachedAmplifiers()
+{
+    return SmbusTransport::attachedBridges();
+}
+
+AmplifierLink::Result AmplifierLink::connectToDevice(const ElemModel &design, const QString &serial)
 {
     if (m_connected)
         return fail(Status::AlreadyConnected, QLatin1String(Messages::AlreadyConnected), false);
     m_modelDefaultPath.clear();
+    m_requestedSerial = serial;
 
-    const int bridges = SmbusTransport::attachedBridgeCount();
-    if (bridges == 0)
-        return fail(Status::NoBridge, QLatin1String(Messages::NoBridgeFound), false);
-    // Which of several amplifiers the user means cannot be told: do nothing.
-    if (bridges > 1)
-        return fail(Status::SeveralBridges, QString(), false);
-    if (!m_transport.open()) {
+    bool opened = false;
+    if (serial.isEmpty()) {
+        const int bridges = SmbusTransport::attachedBridgeCount();
+        if (bridges == 0)
+            return fail(Status::NoBridge, QLatin1String(Messages::NoBridgeFound), false);
+        // Which of several amplifiers the user means cannot be told: do nothing.
+        if (bridges > 1)
+            return fail(Status::SeveralBridges, QString(), false);
+        opened = m_transport.open();
+    } else {
+        const QList<HidSmbusDeviceInfo> bridges = SmbusTransport::attachedBridges();
+        if (bridges.isEmpty())
+            return fail(Status::NoBridge, QLatin1String(Messages::NoBridgeFound), false);
+        const bool attached = std::any_of(bridges.cbegin(), bridges.cend(),
+                                          [&serial](const HidSmbusDeviceInfo &b) { return b.serialString == serial; });
+        if (!attached)
+            return fail(Status::SerialNotAttached, Messages::serialNotAttached(serial), false);
+        opened = m_transport.openSerial(serial);
+    }
+    if (!opened) {
         // The message keeps its text; a cause the installer can act on (a
         // missing access right) follows on a line of its own.
         QString message = QLatin1String(Messages::BridgeOpenFailed);
@@ -137,13 +161,13 @@ AmplifierLink::Result AmplifierLink::connectToDevice(const ElemModel &design)
 
     // A string the bridge does not give counts as empty.
     QString product;
-    QString serial;
+    QString serialRead;
     if (!m_transport.productString(&product))
         product.clear();
-    if (!m_transport.serialString(&serial))
-        serial.clear();
-    m_serialString = serial;
-    m_productString = effectiveProductString(product, serial);
+    if (!m_transport.serialString(&serialRead))
+        serialRead.clear();
+    m_serialString = serialRead;
+    m_productString = effectiveProductString(product, serialRead);
 
     const ModelEntry model = recognizeModel(m_productString);
     m_modelLabel = model.label;
@@ -224,16 +248,25 @@ AmplifierLink::Result AmplifierLink::readDeviceImage()
     return readStoredDesign(&state);
 }
 
-AmplifierLink::Result AmplifierLink::readStoredDesign(StoredState *state)
+AmplifierLink::Result AmplifierLink::readDeviceImage(StoredState *state)
+{
+    return readStoredDesign(state);
+}
+
+AmplifierLink::Result AmplifierLink::readStoredDesign(StoredState *state, QByteArray *raw)
 {
     using namespace DeviceImage;
     *state = StoredState::TransferFailed;
+    if (raw)
+        raw->clear();
     if (!m_connected)
         return fail(Status::NotConnected, QString(), false);
     QByteArray word;
     if (!m_transport.setEepromAddress(StoredDesignAddress)
         || !m_transport.readFrom(AmplifierBus::EepromAddress, LengthWordBytes, &word))
         return fail(Status::ReadFailed, QString(), false);
+    if (raw)
+        *raw = word;
     // An erased EEPROM reads 0xFFFFFFFF here: refused before any data is read.
     const quint32 length = lengthWord(word);
     if (length > MaxStoredLength) {
@@ -246,10 +279,15 @@ AmplifierLink::Result AmplifierLink::readStoredDesign(StoredState *state)
     compressed.reserve(int(length) + SmbusTransport::ChunkSize);
     for (quint32 read = 0; read < length; read += SmbusTransport::ChunkSize) {
         QByteArray piece;
-        if (!m_transport.readFrom(AmplifierBus::EepromAddress, SmbusTransport::ChunkSize, &piece))
+        if (!m_transport.readFrom(AmplifierBus::EepromAddress, SmbusTransport::ChunkSize, &piece)) {
+            if (raw)
+                raw->clear();
             return fail(Status::ReadFailed, QString(), false);
+        }
         compressed += piece;
     }
+    if (raw)
+        *raw += compressed;
     compressed.truncate(int(length));
 
     *state = StoredState::Unreadable;
@@ -293,6 +331,8 @@ AmplifierLink::Result AmplifierLink::saveConfigurationToDevice(const ElemModel &
             return fail(Status::StoredDesignUnreadable, QLatin1String(Messages::FailedReadingConfiguration), false);
     }
 
+    // What the amplifier holds from 0xA000 on, as far as the check read it.
+    QByteArray storedPresent;
     if (!developerMode) {
         // A design this program cannot represent must not be overwritten by
         // it. A read that fails leaves the defaults (version 1.0): an erased
@@ -300,7 +340,7 @@ AmplifierLink::Result AmplifierLink::saveConfigurationToDevice(const ElemModel &
         // is simply replaced, the latter with a word to the user.
         ElemModel stored;
         StoredState state = StoredState::Read;
-        const Result image = readStoredDesign(&state);
+        const Result image = readStoredDesign(&state, &storedPresent);
         if (image.ok()) {
             try {
                 ProjectReader reader;
@@ -318,12 +358,9 @@ AmplifierLink::Result AmplifierLink::saveConfigurationToDevice(const ElemModel &
             return fail(Status::VersionConflict,
                         Messages::versionConflictRichText(QLatin1String(Messages::SaveVersionConflictHeadline)), true);
 
-        const QString model = copy->system()->model();
-        if (model.compare(QLatin1String(BuiltInDesigns::UnassignedModel), Qt::CaseInsensitive) != 0
-            && !m_productString.contains(model, Qt::CaseSensitive))
-            return fail(Status::WrongModel, Messages::cannotSaveModel(model, m_productString), true);
-        if (!overlayModelConfig(copy.get()))
-            return fail(Status::ModelOverlayFailed, QLatin1String(Messages::FailedReadingModelConfiguration), true);
+        const Result fitted = fitToAmplifier(copy.get(), true);
+        if (!fitted.ok())
+            return fitted;
     }
 
     const DeviceImage::SaveImage out = DeviceImage::saveImage(copy.get());
@@ -335,29 +372,149 @@ AmplifierLink::Result AmplifierLink::saveConfigurationToDevice(const ElemModel &
     if (master.size() > MaxMasterBlockBytes || quint32(stored.size() - LengthWordBytes) > MaxStoredLength)
         return fail(Status::DesignTooLarge, QLatin1String(Messages::ConfigurationTooLarge), false);
 
+    // What the EEPROM holds where the save writes. The check above read the
+    // start of the stored design's range already; nothing has written the
+    // EEPROM since, so only the rest is read. Nothing is written unless all
+    // of it could be read.
+    QByteArray masterPresent;
+    if (!m_transport.readEeprom(MasterBlockAddress, int(master.size()), &masterPresent)
+        || !readRest(StoredDesignAddress, int(stored.size()), &storedPresent))
+        return fail(Status::PreReadFailed, QLatin1String(Messages::SavePreReadFailed), true);
+
+    // Only the chunks that differ are written; the parameter block lives in
+    // the controller, which cannot be read, and is written whole.
+    const QVector<SmbusTransport::Span> masterChunks = changedChunks(masterPresent, master, MasterBlockAddress);
+    const QVector<SmbusTransport::Span> storedChunks = changedChunks(storedPresent, stored, StoredDesignAddress);
     Result r;
     if (!m_transport.writeControllerBlock(parameters, ParameterBlockAddress))
         r.messages << QLatin1String(Messages::WriteParamBlockFailed);
-    if (!m_transport.writeEepromBlock(master, MasterBlockAddress))
+    if (!m_transport.writeEepromChunks(master, MasterBlockAddress, masterChunks))
         r.messages << QLatin1String(Messages::WriteMasterBlockFailed);
-    if (!m_transport.writeEepromBlock(stored, StoredDesignAddress))
+    if (!m_transport.writeEepromChunks(stored, StoredDesignAddress, storedChunks))
         r.messages << QLatin1String(Messages::WriteCompressedXmlFailed);
 
     if (!r.messages.isEmpty()) {
         // The amplifier holds a partial or mixed image. The design is not
         // committed (its saved values still say what was last really saved)
         // and the link is ended like any failed transfer; saving again after
-        // reconnecting writes the whole image.
+        // reconnecting writes what still differs.
         r.status = Status::WriteFailed;
         r.linkClosed = true;
         disconnect();
         return r;
     }
+
+    // Every chunk written is read back and compared byte for byte. The
+    // chunks not written were compared with the image just before, and
+    // nothing has written them since (no chunk crosses a page boundary).
+    const Result verified = verifyWritten(MasterBlockAddress, master, masterChunks, QLatin1String(MasterBlockName));
+    if (!verified.ok())
+        return verified;
+    const Result verifiedStored = verifyWritten(StoredDesignAddress, stored, storedChunks,
+                                                QLatin1String(StoredDesignName));
+    if (!verifiedStored.ok())
+        return verifiedStored;
+
     copy->commitAll();
     r.designText = copy->toXmlBytes();
     if (replacedUnreadable)
         r.messages << QLatin1String(Messages::StoredDesignReplaced);
     return r;
+}
+
+AmplifierLink::Result AmplifierLink::fitToAmplifier(ElemModel *copy, bool closeOnRefusal)
+{
+    const QString model = copy->system()->model();
+    if (model.compare(QLatin1String(BuiltInDesigns::UnassignedModel), Qt::CaseInsensitive) != 0
+        && !m_productString.contains(model, Qt::CaseSensitive))
+        return fail(Status::WrongModel, Messages::cannotSaveModel(model, m_productString), closeOnRefusal);
+    if (!overlayModelConfig(copy))
+        return fail(Status::ModelOverlayFailed, QLatin1String(Messages::FailedReadingModelConfiguration),
+                    closeOnRefusal);
+    return Result();
+}
+
+AmplifierLink::Result AmplifierLink::compareWithStored(const ElemModel &design, bool developerMode,
+                                                       StoredComparison *out)
+{
+    using namespace DeviceImage;
+    *out = StoredComparison();
+    if (!m_connected)
+        return fail(Status::NotConnected, QString(), false);
+    // What a save of the design would write, made as the save makes it.
+    auto copy = std::make_unique<ElemModel>();
+    {
+        ProjectReader reader;
+        if (!reader.read(design.toXmlBytes(), copy.get()))
+            return fail(Status::StoredDesignUnreadable, QLatin1String(Messages::FailedReadingConfiguration), false);
+    }
+    if (!developerMode) {
+        const Result fitted = fitToAmplifier(copy.get(), false);
+        if (!fitted.ok())
+            return fitted;
+    }
+    const SaveImage image = saveImage(copy.get());
+    if (image.masterBlock.size() > MaxMasterBlockBytes
+        || quint32(image.storedDesign.size() - LengthWordBytes) > MaxStoredLength)
+        return fail(Status::DesignTooLarge, QLatin1String(Messages::ConfigurationTooLarge), false);
+
+    QByteArray master;
+    QByteArray stored;
+    if (!m_transport.readEeprom(MasterBlockAddress, int(image.masterBlock.size()), &master)
+        || !m_transport.readEeprom(StoredDesignAddress, int(image.storedDesign.size()), &stored))
+        return fail(Status::ReadFailed, QLatin1String(Messages::StoredImageUnreadable), true);
+
+    const struct {
+        const QByteArray &held;
+        const QByteArray &wanted;
+        quint16 address;
+        StoredComparison::Block block;
+    } blocks[] = {{master, image.masterBlock, MasterBlockAddress, StoredComparison::Block::Master},
+                  {stored, image.storedDesign, StoredDesignAddress, StoredComparison::Block::StoredDesign}};
+    out->equal = true;
+    for (const auto &b : blocks) {
+        const int at = firstDifference(b.held, b.wanted);
+        if (at < 0)
+            continue;
+        out->equal = false;
+        out->block = b.block;
+        out->address = quint16(b.address + at);
+        out->held = quint8(b.held.at(at));
+        out->wanted = quint8(b.wanted.at(at));
+        break;
+    }
+    return Result();
+}
+
+bool AmplifierLink::readRest(quint16 startAddress, int length, QByteArray *known)
+{
+    if (known->size() >= length) {
+        known->truncate(length);
+        return true;
+    }
+    QByteArray rest;
+    const int have = int(known->size());
+    if (!m_transport.readEeprom(quint16(startAddress + have), length - have, &rest)) {
+        known->clear();
+        return false;
+    }
+    *known += rest;
+    return true;
+}
+
+AmplifierLink::Result AmplifierLink::verifyWritten(quint16 startAddress, const QByteArray &block,
+                                                   const QVector<SmbusTransport::Span> &written, const QString &name)
+{
+    for (const SmbusTransport::Span &run : DeviceImage::joinedRuns(written)) {
+        const quint16 address = quint16(startAddress + run.offset);
+        QByteArray back;
+        if (!m_transport.readEeprom(address, run.length, &back))
+            return fail(Status::ReadBackFailed, Messages::saveReadBackFailed(name), true);
+        const int at = DeviceImage::firstDifference(back, block.mid(run.offset, run.length));
+        if (at >= 0)
+            return fail(Status::VerifyFailed, Messages::saveNotVerified(name, quint16(address + at)), true);
+    }
+    return Result();
 }
 
 AmplifierLink::Result AmplifierLink::superviseConnection()
@@ -367,7 +524,16 @@ AmplifierLink::Result AmplifierLink::superviseConnection()
         r.status = Status::NotConnected;
         return r;
     }
-    if (SmbusTransport::attachedBridgeCount() == 0) {
+    bool attached = false;
+    if (m_requestedSerial.isEmpty()) {
+        attached = SmbusTransport::attachedBridgeCount() != 0;
+    } else {
+        // Another amplifier staying attached does not keep this link alive.
+        const QList<HidSmbusDeviceInfo> bridges = SmbusTransport::attachedBridges();
+        attached = std::any_of(bridges.cbegin(), bridges.cend(),
+                               [this](const HidSmbusDeviceInfo &b) { return b.serialString == m_requestedSerial; });
+    }
+    if (!attached) {
         r.status = Status::BridgeGone;
         r.messages << QLatin1String(Messages::SupervisionBridgeGone);
         return r;

@@ -30,7 +30,8 @@ class ElemModel;
 // the model check of a load does not refuse it.
 //
 // Ending the connection: a failed live frame, a refused save, a failed block
-// write and a failed load close the bridge before returning (isConnected()
+// write, a save whose memory cannot be read first or does not read back as
+// written, and a failed load close the bridge before returning (isConnected()
 // is then false). Supervision only reports: the caller closes the bridge
 // after showing the message, so that it still finds the link connected.
 //
@@ -45,7 +46,8 @@ public:
         // connectToDevice
         AlreadyConnected,
         NoBridge,
-        SeveralBridges,         // two or more bridges: nothing is done and nothing shown
+        SeveralBridges,         // two or more bridges and none chosen: nothing is done and nothing shown
+        SerialNotAttached,      // no attached bridge has the serial string asked for
         OpenFailed,             // the bridge could not be opened, or its latch not read
         AmplifierOff,           // off or in stand-by; the bridge was closed again
         ModelDefaultUnreadable, // the model's default design cannot be opened
@@ -62,6 +64,9 @@ public:
         WrongModel,             // the design is for another model: link closed
         DesignTooLarge,         // the image would not fit: nothing written, link unchanged
         WriteFailed,            // a block write failed: the other writes ran, design not committed, link closed
+        PreReadFailed,          // what the EEPROM holds could not be read: nothing written, link closed
+        ReadBackFailed,         // what was written could not be read back: design not committed, link closed
+        VerifyFailed,           // what was written reads back differently: design not committed, link closed
         // superviseConnection
         BridgeGone,
     };
@@ -97,12 +102,16 @@ public:
     AmplifierLink(const AmplifierLink &) = delete;
     AmplifierLink &operator=(const AmplifierLink &) = delete;
 
-    // Opens the first bridge, checks power, reads the firmware version and
-    // the identity strings, recognises the model, converts the model's
-    // default design (kept as modelConfigXml()) and sends the bypass
-    // selectors of `design` (setBypassSelectors). Ok leaves the link
-    // connected; every other status leaves it closed.
-    Result connectToDevice(const ElemModel &design);
+    // Opens the bridge, checks power, reads the firmware version and the
+    // identity strings, recognises the model, converts the model's default
+    // design (kept as modelConfigXml()) and sends the bypass selectors of
+    // `design` (setBypassSelectors). Ok leaves the link connected; every
+    // other status leaves it closed. Without a serial the only attached
+    // bridge is opened (several: SeveralBridges); with one, the bridge whose
+    // serial string it is, among any number attached.
+    Result connectToDevice(const ElemModel &design, const QString &serial = QString());
+    // The bridges attached now (product and serial strings), first to last.
+    static QList<HidSmbusDeviceInfo> attachedAmplifiers();
     // Closes the bridge; harmless when not connected.
     void disconnect();
     bool isConnected() const { return m_connected; }
@@ -128,11 +137,17 @@ public:
     // and option-group options. False when that text does not read.
     bool overlayModelConfig(ElemModel *design) const;
 
+    // What reading the stored design found: a design, an erased memory, a
+    // failed transfer, or data that cannot be read as a design.
+    enum class StoredState { Read, Erased, TransferFailed, Unreadable };
+
     // Reads the stored design from the EEPROM and converts it; Ok keeps the
     // text as deviceConfigXml() and returns it. ReadFailed on a failed
     // transfer, a length word above 0x4000, data that does not unpack, and a
     // conversion failure (which alone has a message). The link stays open.
     Result readDeviceImage();
+    // The same, telling also what was found.
+    Result readDeviceImage(StoredState *state);
     // readDeviceImage for "Load From Amplifier": a failure adds
     // Messages::LoadingFromDeviceFailed and closes the link.
     Result loadConfigurationFromDevice();
@@ -142,16 +157,42 @@ public:
     // a message; a stored design that cannot be read, corrupt or refused as
     // hostile, is replaced with Messages::StoredDesignReplaced on success),
     // and the design must be "Unassigned" (any case) or named in
-    // productString(); it then gets the model overlay. Then the parameter
-    // block, the master block and the stored design are written; a failed
-    // write adds its message and the remaining writes still run, but the
-    // result is WriteFailed: nothing is committed and the link is closed.
-    // An image too large for the amplifier's memory is refused unwritten.
+    // productString(); it then gets the model overlay. Then the save is
+    // verified and differential: the EEPROM ranges of the master block and
+    // the stored design are read first (PreReadFailed when that fails:
+    // nothing is written), the parameter block is written whole and of the
+    // two EEPROM blocks only the 32-byte chunks that differ from what the
+    // EEPROM holds. A failed write adds its message and the remaining writes
+    // still run, but the result is WriteFailed. Then every chunk written is
+    // read back and compared: ReadBackFailed or VerifyFailed (the message
+    // names the block and the first address that differs) fail the save.
+    // A failed save commits nothing and closes the link. An image too large
+    // for the amplifier's memory is refused unwritten.
     Result saveConfigurationToDevice(const ElemModel &design, bool developerMode);
+
+    // What the EEPROM holds against what a save of the design would write
+    // there (the master block and the stored design, made as the save makes
+    // them: unless developerMode, the model check and the overlay, which
+    // refuse as they do for a save but leave the link open). The controller's
+    // parameter block cannot be read and is not compared.
+    struct StoredComparison {
+        enum class Block { Master, StoredDesign };
+        bool equal = false;
+        // The first byte that differs, when not equal.
+        Block block = Block::Master;
+        quint16 address = 0;
+        quint8 held = 0;   // what the EEPROM holds there
+        quint8 wanted = 0; // what a save would write
+    };
+    // Ok with *out filled in; a failed read is ReadFailed with
+    // Messages::StoredImageUnreadable and closes the link.
+    Result compareWithStored(const ElemModel &design, bool developerMode, StoredComparison *out);
 
     // The supervision check of a connected link: Ok while the bridge is
     // attached and the amplifier powered, else BridgeGone or AmplifierOff with
     // the message; NotConnected does nothing. The link stays open (see above).
+    // A link opened by serial is gone when no attached bridge has that serial
+    // any more, whatever other amplifiers stay attached.
     Result superviseConnection();
 
     // What the last connect attempt found; each keeps its value after the
@@ -160,6 +201,8 @@ public:
     // The product string after the serial-string rule.
     QString productString() const { return m_productString; }
     QString serialString() const { return m_serialString; }
+    // The serial the last connect asked for; empty when it took the only bridge.
+    QString requestedSerial() const { return m_requestedSerial; }
     QString modelLabel() const { return m_modelLabel; }
     QString modelDefaultPath() const { return m_modelDefaultPath; }
     QByteArray modelConfigXml() const { return m_modelConfigXml; }
@@ -183,10 +226,18 @@ public:
     void setClock(SmbusTransport::Clock clock);
 
 private:
-    // What reading the stored design found: a design, an erased memory, a
-    // failed transfer, or data that cannot be read as a design.
-    enum class StoredState { Read, Erased, TransferFailed, Unreadable };
-    Result readStoredDesign(StoredState *state);
+    // raw: the bytes read from 0xA000 on (length word and data reads, before
+    // the data is cut to its length); empty when a transfer failed.
+    Result readStoredDesign(StoredState *state, QByteArray *raw = nullptr);
+    // The model check of a save (the design must be "Unassigned" or named in
+    // productString()) and the model's overlay, on a copy of the design.
+    Result fitToAmplifier(ElemModel *copy, bool closeOnRefusal);
+    // Reads what is missing of the EEPROM's length bytes at startAddress,
+    // *known holding the first of them already; the bytes are cut to length.
+    bool readRest(quint16 startAddress, int length, QByteArray *known);
+    // Reads back the written chunks of block at startAddress and compares them.
+    Result verifyWritten(quint16 startAddress, const QByteArray &block, const QVector<SmbusTransport::Span> &written,
+                         const QString &name);
     Status lose();
     Result fail(Status status, const QString &message, bool close);
 
@@ -195,6 +246,7 @@ private:
     char m_firmwareVersion = '?';
     QString m_productString;
     QString m_serialString;
+    QString m_requestedSerial;
     QString m_modelLabel;
     QString m_modelDefaultPath;
     QByteArray m_modelConfigXml;

@@ -44,6 +44,37 @@ SaveImage saveImage(ElemModel *design)
     return image;
 }
 
+QVector<SmbusTransport::Span> changedChunks(const QByteArray &present, const QByteArray &wanted, quint16 start)
+{
+    QVector<SmbusTransport::Span> changed;
+    for (const SmbusTransport::Span &chunk : SmbusTransport::eepromChunks(int(wanted.size()), start)) {
+        if (present.mid(chunk.offset, chunk.length) != wanted.mid(chunk.offset, chunk.length))
+            changed.append(chunk);
+    }
+    return changed;
+}
+
+QVector<SmbusTransport::Span> joinedRuns(const QVector<SmbusTransport::Span> &spans)
+{
+    QVector<SmbusTransport::Span> runs;
+    for (const SmbusTransport::Span &span : spans) {
+        if (!runs.isEmpty() && runs.last().offset + runs.last().length == span.offset)
+            runs.last().length += span.length;
+        else
+            runs.append(span);
+    }
+    return runs;
+}
+
+int firstDifference(const QByteArray &a, const QByteArray &b)
+{
+    const int common = int(qMin(a.size(), b.size()));
+    const auto mismatch = std::mismatch(a.constBegin(), a.constBegin() + common, b.constBegin());
+    if (mismatch.first != a.constBegin() + common)
+        return int(mismatch.first - a.constBegin());
+    return a.size() == b.size() ? -1 : common;
+}
+
 QByteArray parameterBlock(const ElemModel &model)
 {
     QByteArray block(ParameterBlockSize, char(0xFF));

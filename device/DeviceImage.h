@@ -1,6 +1,9 @@
 #pragma once
 
+#include "SmbusTransport.h"
+
 #include <QByteArray>
+#include <QVector>
 #include <QtGlobal>
 
 #include <cstdint>
@@ -56,6 +59,18 @@ struct SaveImage {
     QByteArray storedDesign;   // storedDesign(designText)
 };
 SaveImage saveImage(ElemModel *design);
+
+// The chunks (as the EEPROM block write cuts a block at start) in which
+// wanted differs from present, the bytes the EEPROM holds there now; a
+// present shorter than wanted differs wherever it has no byte.
+QVector<SmbusTransport::Span> changedChunks(const QByteArray &present, const QByteArray &wanted, quint16 start);
+
+// Adjacent spans joined into one, so that each run is read with one address frame.
+QVector<SmbusTransport::Span> joinedRuns(const QVector<SmbusTransport::Span> &spans);
+
+// The offset of the first byte in which a and b differ (a length that
+// differs counts from the shorter one's end), or -1 when they are equal.
+int firstDifference(const QByteArray &a, const QByteArray &b);
 
 // The 64-byte parameter block of the design's live values.
 QByteArray parameterBlock(const ElemModel &model);

@@ -26,6 +26,24 @@ QString cannotSaveModel(const QString &designModel, const QString &target)
         + QStringLiteral(" device!");
 }
 
+QString serialNotAttached(const QString &serial)
+{
+    return QStringLiteral("ERROR: No amplifier with serial number %1 is attached.").arg(serial);
+}
+
+QString saveReadBackFailed(const QString &block)
+{
+    return QStringLiteral("ERROR: Could not read back the %1 to check the save!").arg(block);
+}
+
+QString saveNotVerified(const QString &block, quint16 firstDifference)
+{
+    return QStringLiteral(
+               "ERROR: Save not verified! The %1 reads back differently from what was written, first at "
+               "address 0x%2.")
+        .arg(block, QStringLiteral("%1").arg(firstDifference, 4, 16, QLatin1Char('0')).toUpper());
+}
+
 QString firmwareVersionText(char version)
 {
     return QStringLiteral("Firmware Version '") + QLatin1Char(version) + QStringLiteral("'           ");

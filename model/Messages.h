@@ -29,6 +29,9 @@ inline const char *const BridgeOpenFailed =
 inline const char *const AmplifierOffAtConnect =
     "WARNING: Amplifier is OFF (or in STANDBY). Make sure Amplifier's POWER switch and POWER MODE switch are both in "
     "'ON' position! Then try again...";
+// A serial string asked for (tamsu-cli --serial, the chooser's remembered
+// choice) that no attached amplifier has.
+QString serialNotAttached(const QString &serial);
 // A failed transfer while connected, shown in a warning box with this title.
 inline const char *const ConnectionLostTitle = "ERROR!";
 inline const char *const ConnectionLost = "Connection lost! Please check cables and try again.";
@@ -50,6 +53,20 @@ inline const char *const StoredDesignReplaced =
 // A design whose image would not fit the amplifier's memory (nothing is written).
 inline const char *const ConfigurationTooLarge =
     "ERROR: Configuration too large for the amplifier's memory! Nothing was saved.";
+// The verified save. Reading what the amplifier holds where the save writes
+// failed: nothing was written.
+inline const char *const SavePreReadFailed =
+    "ERROR: Could not read the amplifier's memory before saving! Nothing was written.";
+// Reading back what was written failed, or it differs from what was written
+// (block: "master block" or "compressed XML"; address: the first byte that
+// differs, as 0xHHHH).
+QString saveReadBackFailed(const QString &block);
+// Reading what the amplifier holds when it was connected failed (the connection is closed).
+inline const char *const HeldDesignReadFailed =
+    "ERROR: Could not read the amplifier's stored design! Check cables and try again.";
+// The master block and the stored design could not be read to compare them.
+inline const char *const StoredImageUnreadable = "ERROR: Could not read the amplifier's memory!";
+QString saveNotVerified(const QString &block, quint16 firstDifference);
 // "ERROR: Cannot save <model> configuration into <target> device!"
 QString cannotSaveModel(const QString &designModel, const QString &target);
 // "Firmware Version '<c>'" followed by eleven blanks.

@@ -9,8 +9,11 @@
 #include "ElemOption.h"
 #include "ElemOptiongroup.h"
 #include "ElemSystem.h"
+#include "Messages.h"
 #include "ModelAdaptation.h"
 #include "ProjectReader.h"
+
+#include <new>
 
 namespace {
 
@@ -56,6 +59,7 @@ DesignSession::Result DesignSession::applyDesignText(const QByteArray &text, Ori
     r.previousDesign = std::move(m_design);
     m_design = std::move(parsed.model);
     ++m_designGeneration;
+    compareLiveWithHeld();
 
     // The amplifier runs the new design before anything shows it.
     if (isConnected() && m_link.pushAllElements(m_design.get()) == AmplifierLink::Status::ConnectionLost) {
@@ -118,19 +122,34 @@ AmplifierLink::Status DesignSession::writeEdit(const Elem *elem)
 {
     if (!elem || !m_design)
         return AmplifierLink::Status::Ok;
+    AmplifierLink::Status status = AmplifierLink::Status::Ok;
     switch (elem->elemKind()) {
     case KindSystem:
         // Also while not connected: "SXVRBP" and the daisy-chain delays follow
         // the chain settings in the design.
-        return m_link.writeSystem(m_design.get());
+        status = m_link.writeSystem(m_design.get());
+        break;
     case KindOptiongroup: {
         // Null when the selection indexes no option: nothing of an option is sent then.
         const ElemOption *option = static_cast<const ElemOptiongroup *>(elem)->selectedOption();
-        return option ? m_link.writeFrames(DspEncoding::containerFrames(*option)) : AmplifierLink::Status::Ok;
+        status = option ? m_link.writeFrames(DspEncoding::containerFrames(*option)) : AmplifierLink::Status::Ok;
+        break;
     }
     default:
-        return m_link.writeElement(elem);
+        status = m_link.writeElement(elem);
+        break;
     }
+    // The window also sends values again that did not change (after a load):
+    // what counts is whether the design still is the stored one.
+    compareLiveWithHeld();
+    return status;
+}
+
+void DesignSession::compareLiveWithHeld()
+{
+    if (isConnected() && m_design)
+        m_storedMatch = !m_heldText.isEmpty() && m_design->toXmlBytes() == m_heldText ? StoredMatch::Equal
+                                                                                      : StoredMatch::NotStored;
 }
 
 // --- the amplifier -----------------------------------------------------------------
@@ -154,17 +173,137 @@ QString DesignSession::connectedModel() const
     return reader.read(m_link.modelConfigXml(), &model) ? model.system()->model() : QString();
 }
 
-DesignSession::Result DesignSession::connectToAmplifier()
+QList<HidSmbusDeviceInfo> DesignSession::attachedAmplifiers()
+{
+    return AmplifierLink::attachedAmplifiers();
+}
+
+DesignSession::Result DesignSession::connectToAmplifier(const QString &serial)
 {
     // The bypass selectors are those of the design shown; before any design
     // loaded there are none to set.
     const ElemModel none;
-    return linkResult(m_link.connectToDevice(m_design ? *m_design : none));
+    m_heldText.clear();
+    m_storedMatch = StoredMatch::Unknown;
+    Result r = linkResult(m_link.connectToDevice(m_design ? *m_design : none, serial));
+    if (r.ok)
+        m_known.insert(m_link.serialString(), {m_link.modelLabel(), QString(QLatin1Char(m_link.firmwareVersion()))});
+    return r;
+}
+
+QList<DesignSession::AmplifierChoice> DesignSession::amplifierChoices() const
+{
+    QList<AmplifierChoice> out;
+    for (const HidSmbusDeviceInfo &b : attachedAmplifiers()) {
+        const QPair<QString, QString> known = m_known.value(b.serialString);
+        out.append({b.productString, b.serialString, known.first, known.second});
+    }
+    return out;
 }
 
 void DesignSession::disconnect()
 {
     m_link.disconnect();
+    m_heldText.clear();
+    m_storedMatch = StoredMatch::Unknown;
+}
+
+QByteArray DesignSession::fittedText(const QByteArray &text, Origin origin) const
+{
+    DesignLoader::Design parsed = DesignLoader::parseDesign(text, m_richText);
+    if (!parsed.model)
+        return QByteArray();
+    ModelAdaptation::Context context;
+    context.developerMode = m_developerMode;
+    context.loadingFromDevice = origin == Origin::Amplifier;
+    context.connected = isConnected();
+    context.currentModel = isConnected() ? connectedModel() : QString();
+    context.overlay = [this](ElemModel *design) { return m_link.overlayModelConfig(design); };
+    if (!ModelAdaptation::adapt(parsed.model.get(), context).ok())
+        return QByteArray();
+    return parsed.model->toXmlBytes();
+}
+
+void DesignSession::heldIsCurrent()
+{
+    if (!isConnected() || !m_design)
+        return;
+    m_heldText = m_design->toXmlBytes();
+    m_storedMatch = StoredMatch::Equal;
+}
+
+DesignSession::Result DesignSession::readHeldDesign(HeldDesign *out)
+{
+    *out = HeldDesign();
+    AmplifierLink::StoredState state = AmplifierLink::StoredState::Read;
+    const AmplifierLink::Result read = m_link.readDeviceImage(&state);
+    Result r;
+    r.linkStatus = read.status;
+    if (read.status == AmplifierLink::Status::NotConnected) {
+        r.ok = false;
+        return r;
+    }
+    m_heldText.clear();
+    m_storedMatch = StoredMatch::NotStored;
+    switch (state) {
+    case AmplifierLink::StoredState::TransferFailed:
+        // A bus that fails here fails the push or the pull as well.
+        m_link.disconnect();
+        m_storedMatch = StoredMatch::Unknown;
+        r.ok = false;
+        r.linkClosed = true;
+        r.messages << QLatin1String(Messages::HeldDesignReadFailed);
+        return r;
+    case AmplifierLink::StoredState::Erased:
+        out->state = HeldDesign::State::Erased;
+        return r;
+    case AmplifierLink::StoredState::Unreadable:
+        out->state = HeldDesign::State::Unreadable;
+        return r;
+    case AmplifierLink::StoredState::Read:
+        break;
+    }
+    r.designText = read.designText;
+
+    // Its own model and version first, before the model's overlay replaces them.
+    ElemModel own;
+    {
+        ProjectReader reader;
+        bool parsed = false;
+        try {
+            parsed = reader.read(read.designText, &own);
+        } catch (const std::bad_alloc &) {
+            parsed = false;
+        }
+        if (!parsed) {
+            out->state = HeldDesign::State::Unreadable;
+            return r;
+        }
+    }
+    out->model = own.system()->model();
+    out->configVersion = QString::number(own.system()->configVersion(), 'f', 2);
+    if (own.system()->configVersion() > DesignLoader::SupportedConfigVersion) {
+        out->state = HeldDesign::State::Newer;
+        return r;
+    }
+    const QByteArray held = fittedText(read.designText, Origin::Amplifier);
+    if (held.isEmpty()) {
+        out->state = HeldDesign::State::Unreadable;
+        return r;
+    }
+    out->state = HeldDesign::State::Read;
+    m_heldText = held;
+    // The open design as a push would save it; as it is, when the amplifier's
+    // model would refuse it.
+    QByteArray open;
+    if (m_design) {
+        open = fittedText(m_design->toXmlBytes(), Origin::Disk);
+        if (open.isEmpty())
+            open = m_design->toXmlBytes();
+    }
+    out->differences = DesignComparison::compare(held, open);
+    compareLiveWithHeld();
+    return r;
 }
 
 DesignSession::Result DesignSession::saveToAmplifier()
@@ -180,6 +319,8 @@ DesignSession::Result DesignSession::saveToAmplifier()
     applied.ok = true;
     applied.messages = r.messages + applied.messages;
     applied.designText = r.designText;
+    if (applied.designReplaced && !applied.connectionLost)
+        heldIsCurrent();
     return applied;
 }
 
@@ -196,7 +337,46 @@ DesignSession::Result DesignSession::loadFromAmplifier()
     Result applied = applyDesignText(r.designText, Origin::Amplifier);
     applied.ok = true;
     applied.designText = r.designText;
+    if (applied.designReplaced && !applied.connectionLost)
+        heldIsCurrent();
     return applied;
+}
+
+QString DesignSession::heldSummary(const HeldDesign &held) const
+{
+    QString text = QStringLiteral("The amplifier: %1, firmware version '%2', serial number %3.\n")
+                       .arg(m_link.modelLabel(), QString(QLatin1Char(m_link.firmwareVersion())), m_link.serialString());
+    const auto settings = [](int n) {
+        return n == 1 ? QStringLiteral("1 setting") : QStringLiteral("%1 settings").arg(n);
+    };
+    switch (held.state) {
+    case HeldDesign::State::Erased:
+        return text + QStringLiteral("Its memory is erased: it holds no stored design.");
+    case HeldDesign::State::Unreadable:
+        return text + QStringLiteral("Its stored design cannot be read.");
+    case HeldDesign::State::Newer:
+        return text
+            + QStringLiteral("It holds a %1 design in settings version %2, newer than this program can read.")
+                  .arg(held.model, held.configVersion);
+    case HeldDesign::State::Read:
+        break;
+    }
+    text += QStringLiteral("It holds a %1 design, settings version %2, ").arg(held.model, held.configVersion);
+    const int n = int(held.differences.size());
+    if (n == 0)
+        return text + QStringLiteral("equal to the open design.");
+    text += QStringLiteral("which differs from the open design in %1").arg(settings(n));
+    if (n > ShownDifferences)
+        return text + QStringLiteral("; the first %1:").arg(ShownDifferences);
+    return text + QLatin1Char(':');
+}
+
+DesignSession::Result DesignSession::compareWithAmplifier(AmplifierLink::StoredComparison *out)
+{
+    *out = AmplifierLink::StoredComparison();
+    if (!m_design)
+        return Result();
+    return linkResult(m_link.compareWithStored(*m_design, m_developerMode, out));
 }
 
 DesignSession::Result DesignSession::superviseConnection()

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "AmplifierLink.h"
+#include "DesignComparison.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -58,6 +61,34 @@ public:
         QByteArray designText;
     };
 
+    // What the connected amplifier holds, as read before the choice between
+    // pushing and pulling.
+    struct HeldDesign {
+        enum class State {
+            Read,       // a stored design, compared with the open design
+            Erased,     // the memory holds no design
+            Unreadable, // what it holds cannot be read as a design (corrupt, refused)
+            Newer,      // a design in a settings format newer than this program's
+        };
+        State state = State::Erased;
+        // The stored design's own model and settings version ("1.30"), when
+        // it could be read that far.
+        QString model;
+        QString configVersion;
+        // Read: every setting in which the stored design (as a pull would
+        // apply it) differs from the open design (as a push would save it);
+        // empty when they are equal.
+        QList<DesignComparison::Difference> differences;
+        bool equal() const { return state == State::Read && differences.isEmpty(); }
+    };
+
+    // While connected: whether the amplifier's stored design is the live
+    // design, as the program writes both. Equal after a push or a pull (and
+    // after an edit or a load that brings back what is stored); NotStored
+    // after an edit that changes a value, or when the amplifier holds
+    // nothing this program can read.
+    enum class StoredMatch { Unknown, Equal, NotStored };
+
     // developerMode loads and saves every design as it is. richText: the
     // version-conflict message in the window's rich-text form (false gives
     // the plain-text form of the command line).
@@ -106,9 +137,22 @@ public:
 
     // --- the amplifier -----------------------------------------------------------
 
+    // The amplifiers attached now, first to last, with their product and
+    // serial strings (nothing is opened).
+    static QList<HidSmbusDeviceInfo> attachedAmplifiers();
+    // The same, each with what this session learnt of it when it was last
+    // connected: its model and firmware version (empty until then).
+    struct AmplifierChoice {
+        QString productString;
+        QString serialString;
+        QString model;
+        QString firmwareVersion;
+    };
+    QList<AmplifierChoice> amplifierChoices() const;
     // Opens the bridge and identifies the amplifier (AmplifierLink::connectToDevice
-    // with the current design's bypass selectors).
-    Result connectToAmplifier();
+    // with the current design's bypass selectors): the only one attached, or
+    // the one with this serial string.
+    Result connectToAmplifier(const QString &serial = QString());
     void disconnect();
     // Saves the design into the amplifier's memory, then applies the design as
     // saved (as one read from the amplifier).
@@ -118,12 +162,36 @@ public:
     Result readStoredDesign();
     // readStoredDesign, then applies it as a design read from the amplifier.
     Result loadFromAmplifier();
+    // Reads the stored design as a pull does, without applying it, and
+    // compares it with the open design. A failed transfer ends the
+    // connection with a message; a design that cannot be read is a
+    // HeldDesign state, not a failure.
+    Result readHeldDesign(HeldDesign *out);
+    StoredMatch storedMatch() const { return isConnected() ? m_storedMatch : StoredMatch::Unknown; }
+    // How many differing settings are listed where the held design is shown.
+    static constexpr int ShownDifferences = 20;
+    // What the connected amplifier is and holds, in sentences: its model,
+    // firmware version and serial number, then what it holds and whether
+    // that equals the open design (with the count of the settings that
+    // differ, and how many of them are listed).
+    QString heldSummary(const HeldDesign &held) const;
+
+    // What the amplifier's EEPROM holds against what saving the current
+    // design would write there (AmplifierLink::compareWithStored).
+    Result compareWithAmplifier(AmplifierLink::StoredComparison *out);
     // The supervision check of a connected link: the messages of a bridge
     // that went away or an amplifier that was switched off.
     Result superviseConnection();
 
 private:
     Result linkResult(const AmplifierLink::Result &r) const;
+    // A design text as it would be applied now (parsed and fitted to the
+    // connected amplifier), as the program writes it; empty when refused.
+    QByteArray fittedText(const QByteArray &text, Origin origin) const;
+    // The stored design is known to be the design just applied (after a push or a pull).
+    void heldIsCurrent();
+    // Whether the live design is the stored one, while connected.
+    void compareLiveWithHeld();
     // The model of the connected amplifier's default design.
     QString connectedModel() const;
 
@@ -132,4 +200,10 @@ private:
     std::unique_ptr<ElemModel> m_design;
     quint64 m_designGeneration = 0;
     AmplifierLink m_link;
+    // The connected amplifier's stored design as a pull would apply it (empty:
+    // unknown, or nothing readable), and how it stands to the live design.
+    QByteArray m_heldText;
+    StoredMatch m_storedMatch = StoredMatch::Unknown;
+    // Model and firmware version of each amplifier connected so far, by serial.
+    QHash<QString, QPair<QString, QString>> m_known;
 };

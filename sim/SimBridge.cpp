@@ -281,7 +281,10 @@ void SimBridge::startWrite(quint8 address, const QByteArray &bytes, Fault fault)
             // The target sees the data only after the stop condition, which
             // is when an EEPROM starts its write cycle.
             clockDataPhase(int(bytes.size()), true);
-            if (m_amplifier.write(address, bytes)) {
+            QByteArray kept = bytes;
+            if (fault == Fault::CorruptWrite && kept.size() >= 3)
+                kept[kept.size() - 1] = char(~kept.at(kept.size() - 1));
+            if (m_amplifier.write(address, kept)) {
                 m_transfer.status = StatusComplete;
                 m_transfer.detail = DetailSucceeded;
                 record.completed = true;

@@ -42,6 +42,9 @@ public:
         PowerOff,      // the amplifier is switched off as the request arrives
         ShortRead,     // a read completes with fewer bytes than asked (half, rounded down)
         HoldBus,       // the transfer never completes until it is cancelled
+        CorruptWrite,  // a write of three or more bytes is acknowledged, but the target keeps its last byte
+                       // inverted (an EEPROM page write stores a wrong data byte); shorter writes and reads
+                       // are unaffected
     };
 
     explicit SimBridge(const QString &productString = QStringLiteral("Simulated Amplifier"),

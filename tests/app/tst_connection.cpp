@@ -10,6 +10,8 @@
 #include "AppModel.h"
 #include "ConnectionIndicator.h"
 #include "DeviceImage.h"
+#include "ElemFilter.h"
+#include "ElemFilterBank.h"
 #include "ElemGroup.h"
 #include "ElemMux2Way.h"
 #include "ElemVolumeCtrl.h"
@@ -18,6 +20,8 @@
 
 #include <QAction>
 #include <QDoubleSpinBox>
+#include <QLabel>
+#include <QTableWidget>
 #include <QTimer>
 
 namespace {
@@ -69,6 +73,10 @@ private slots:
     void connectRefused();
 
     void pushThroughTheDialog();
+    void dialogShowsWhatTheAmplifierHolds_data();
+    void dialogShowsWhatTheAmplifierHolds();
+    void failedReadOfWhatTheAmplifierHolds();
+    void tooltipSaysWhetherTheLiveDesignIsStored();
     void pullThroughTheDialog();
     void pullOfAnEmptyAmplifierFails();
     void closingTheDialog_data();
@@ -201,7 +209,7 @@ void TestConnection::connectRefused_data()
     QTest::addColumn<QStringList>("expected");
 
     QTest::newRow("no bridge") << Refusal::Unplugged << QStringList{Messages::NoBridgeFound};
-    QTest::newRow("two bridges: nothing shown") << Refusal::TwoBridges << QStringList();
+    QTest::newRow("two bridges, none chosen: nothing shown") << Refusal::TwoBridges << QStringList();
     QTest::newRow("amplifier in standby") << Refusal::Standby << QStringList{Messages::AmplifierOffAtConnect};
     QTest::newRow("amplifier switched off") << Refusal::SwitchedOff << QStringList{Messages::AmplifierOffAtConnect};
     QTest::newRow("already connected") << Refusal::AlreadyConnected << QStringList{Messages::AlreadyConnected};
@@ -267,7 +275,8 @@ void TestConnection::pushThroughTheDialog()
 
     QPushButton *status = rig.window->statusButton();
     QCOMPARE(status->styleSheet(), QLatin1String(ConnectionIndicator::ConnectedStyle));
-    QCOMPARE(status->toolTip(), QStringLiteral("Connected!"));
+    QCOMPARE(status->toolTip(),
+             QStringLiteral("Connected!\nSerial number: SIM00001\nStored design equals the live design."));
     QCOMPARE(status->text(), QStringLiteral("KX20"));
     verifyActions(rig, true);
     QVERIFY(rig.window->findChildren<ConnectionDialog *>().isEmpty());
@@ -278,6 +287,133 @@ void TestConnection::pushThroughTheDialog()
     const QByteArray stored = storedDesignText(rig.bridge->amplifier());
     QVERIFY(!stored.isEmpty());
     QCOMPARE(written(stored), rig.window->design()->toXmlBytes());
+}
+
+void TestConnection::dialogShowsWhatTheAmplifierHolds_data()
+{
+    QTest::addColumn<QString>("stored"); // "erased", "garbage", or a built-in design
+    QTest::addColumn<double>("level");   // SVOL's level in the stored design
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<int>("rows");
+
+    const QString amplifier = QStringLiteral("The amplifier: KX20, firmware version 'C', serial number SIM00001.\n");
+    QTest::newRow("a new part") << "erased" << 0.0 << amplifier + "Its memory is erased: it holds no stored design."
+                                << 0;
+    QTest::newRow("unreadable") << "garbage" << 0.0 << amplifier + "Its stored design cannot be read." << 0;
+    QTest::newRow("what a push of the open design stores")
+        << "kx20" << 0.0 << amplifier + "It holds a KX20 design, settings version 1.30, equal to the open design." << 0;
+    QTest::newRow("one setting apart") << "kx20" << -6.5
+                                       << amplifier
+            + "It holds a KX20 design, settings version 1.30, which differs from the open design in 1 setting:"
+                                       << 1;
+    QTest::newRow("every stage changed: the first twenty of many") << "kx20-stages" << 0.0 << QString() << 20;
+}
+
+// Before the choice, the dialog says what the amplifier holds against the
+// open design; the choice itself is as it always was.
+void TestConnection::dialogShowsWhatTheAmplifierHolds()
+{
+    QFETCH(QString, stored);
+    QFETCH(double, level);
+    QFETCH(QString, summary);
+    QFETCH(int, rows);
+    WindowRig rig;
+    if (stored == QLatin1String("garbage")) {
+        rig.bridge->amplifier().setEeprom(DeviceImage::StoredDesignAddress, DeviceImage::storedDesign("no design"));
+    } else if (stored != QLatin1String("erased")) {
+        std::unique_ptr<ElemModel> design = DesignLoader::loadDesign(builtInPath("kx20")).model;
+        volume(design.get(), "SVOL")->setLevel(SavedSlot, volume(design.get(), "SVOL")->level() + level);
+        if (stored == QLatin1String("kx20-stages")) {
+            const ElemGroup *banks = design->filterbanks();
+            for (int b = 0; b < banks->count(); ++b) {
+                auto *bank = static_cast<ElemFilterBank *>(banks->at(b));
+                for (int f = 0; f < bank->filterCount(); ++f)
+                    bank->filterAt(f)->setFreq(SavedSlot, bank->filterAt(f)->freq() + 1.0);
+            }
+        }
+        rig.bridge->amplifier().setEeprom(DeviceImage::StoredDesignAddress,
+                                          DeviceImage::storedDesign(design->toXmlBytes()));
+    }
+    const QByteArray open = rig.window->design()->toXmlBytes();
+
+    QVERIFY(rig.connect());
+    QVERIFY2(rig.messages.isEmpty(), qPrintable(rig.texts().join('\n')));
+    ConnectionDialog *dialog = rig.dialog();
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Connect to Amplifier..."));
+    auto *label = dialog->findChild<QLabel *>(QStringLiteral("heldLabel"));
+    auto *table = dialog->findChild<QTableWidget *>(QStringLiteral("differencesTable"));
+    QVERIFY(label && table);
+    if (!summary.isEmpty())
+        QCOMPARE(label->text(), summary);
+    else
+        QVERIFY2(QRegularExpression(QStringLiteral("in \\d+ settings; the first 20:$")).match(label->text()).hasMatch(),
+                 qPrintable(label->text()));
+    QCOMPARE(table->rowCount(), rows);
+    QCOMPARE(table->isVisibleTo(dialog), rows > 0);
+    if (level != 0.0) {
+        const double shown = volume(rig.window->design(), "SVOL")->level();
+        QCOMPARE(table->item(0, 0)->text(), QStringLiteral("SVOL"));
+        QCOMPARE(table->item(0, 1)->text(), QStringLiteral("level"));
+        QCOMPARE(table->item(0, 2)->text().toDouble(), shown + level);
+        QCOMPARE(table->item(0, 3)->text().toDouble(), shown);
+    }
+    // Reading sent nothing to the DSP beyond the bypass selectors, and the
+    // open design is as it was.
+    QCOMPARE(rig.bridge->amplifier().dspFrames().size(), 4);
+    QCOMPARE(rig.window->design()->toXmlBytes(), open);
+    QVERIFY(dialog->findChild<QPushButton *>(QStringLiteral("pushButton")));
+    QVERIFY(dialog->findChild<QPushButton *>(QStringLiteral("pullButton")));
+}
+
+// A bus that fails while what the amplifier holds is read ends the
+// connection with a message, before any choice is offered.
+void TestConnection::failedReadOfWhatTheAmplifierHolds()
+{
+    WindowRig rig;
+    // Connect: 2 transfers of the version query, 4 bypass frames; then the read's address frame.
+    rig.bridge->injectFault(Fault::NoAcknowledge, 7, 1);
+    const QByteArray open = rig.window->design()->toXmlBytes();
+    rig.window->connectToDevice();
+    QCOMPARE(rig.texts(), QStringList{QLatin1String(Messages::HeldDesignReadFailed)});
+    QVERIFY(!rig.dialog());
+    QVERIFY(!rig.window->isConnected());
+    verifyActions(rig, false);
+    QCOMPARE(rig.window->design()->toXmlBytes(), open);
+    // The next attempt gets to the choice.
+    rig.messages.clear();
+    QVERIFY(rig.connect());
+    QVERIFY(rig.messages.isEmpty());
+}
+
+// While connected the indicator's tooltip names the unit and says whether
+// the live design is the stored one: after a push yes, after an edit no,
+// after saving again yes.
+void TestConnection::tooltipSaysWhetherTheLiveDesignIsStored()
+{
+    WindowRig rig(QStringLiteral("Tamsu KX20 Subwoofer"), QStringLiteral("SN-77"));
+    QVERIFY(rig.connectAndPush());
+    QPushButton *status = rig.window->statusButton();
+    const QString equal = QStringLiteral("Connected!\nSerial number: SN-77\nStored design equals the live design.");
+    const QString notStored = QStringLiteral("Connected!\nSerial number: SN-77\nLive design not stored.");
+    QCOMPARE(status->toolTip(), equal);
+
+    auto *level = rig.control<QDoubleSpinBox>("subLevelDB");
+    QVERIFY(level);
+    const double was = level->value();
+    level->setValue(was - 3.0);
+    QCOMPARE(status->toolTip(), notStored);
+    // Back to the stored value: the live design is the stored one again.
+    level->setValue(was);
+    QCOMPARE(status->toolTip(), equal);
+    level->setValue(was - 3.0);
+    QCOMPARE(status->toolTip(), notStored);
+
+    rig.control<QAction>("saveToDeviceAction")->trigger();
+    QVERIFY2(rig.messages.isEmpty(), qPrintable(rig.texts().join('\n')));
+    QCOMPARE(status->toolTip(), equal);
+
+    rig.control<QAction>("disconnectAction")->trigger();
+    QCOMPARE(status->toolTip(), QStringLiteral("Not Connected."));
 }
 
 void TestConnection::pullThroughTheDialog()

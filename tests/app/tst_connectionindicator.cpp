@@ -17,6 +17,8 @@ private slots:
     void looks();
     void actionStates();
     void clearTextTouchesNothingElse();
+    void connectedDetail_data();
+    void connectedDetail();
 
 private:
     QPushButton *m_button = nullptr;
@@ -99,6 +101,32 @@ void TestConnectionIndicator::clearTextTouchesNothingElse()
     QCOMPARE(m_button->styleSheet(), QString::fromLatin1(ConnectionIndicator::ConnectedStyle));
     QCOMPARE(m_button->toolTip(), QStringLiteral("Connected!"));
     QVERIFY(!m_connect->isEnabled());
+}
+
+// The serial and the stored design's line join the tooltip of the connected
+// look only; any other look keeps its own tooltip.
+void TestConnectionIndicator::connectedDetail_data()
+{
+    QTest::addColumn<int>("look");
+    QTest::addColumn<bool>("equal");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("connected, stored") << int(ConnectionIndicator::Look::Connected) << true
+                                       << "Connected!\nSerial number: SN-9\nStored design equals the live design.";
+    QTest::newRow("connected, edited") << int(ConnectionIndicator::Look::Connected) << false
+                                       << "Connected!\nSerial number: SN-9\nLive design not stored.";
+    QTest::newRow("identified") << int(ConnectionIndicator::Look::Identified) << true << "old tip";
+    QTest::newRow("not connected") << int(ConnectionIndicator::Look::NotConnected) << true << "Not Connected.";
+}
+
+void TestConnectionIndicator::connectedDetail()
+{
+    QFETCH(int, look);
+    QFETCH(bool, equal);
+    QFETCH(QString, tip);
+    m_button->setToolTip(QStringLiteral("old tip"));
+    m_indicator->setLook(ConnectionIndicator::Look(look), QStringLiteral("KX20"));
+    m_indicator->showConnectedDetail(QStringLiteral("SN-9"), equal);
+    QCOMPARE(m_button->toolTip(), tip);
 }
 
 QTEST_MAIN(TestConnectionIndicator)

@@ -35,6 +35,8 @@ private slots:
     void stringsAsAscii_data();
     void stringsAsAscii();
     void countAndOpenByIndex();
+    void listAndOpenBySerial_data();
+    void listAndOpenBySerial();
     void unpluggedBridgeFailsEveryCall();
     void closedHandleIsRejected();
     void udevRuleNamesTheBridge();
@@ -400,6 +402,63 @@ void TestHidSmbus::countAndOpenByIndex()
     HidSmbusHandle third = nullptr;
     QCOMPARE(HidSmbus_Open(&third, 2, AmplifierBus::VendorId, AmplifierBus::ProductId), int(HidSmbusDeviceNotFound));
     QVERIFY(!third);
+}
+
+void TestHidSmbus::listAndOpenBySerial_data()
+{
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("product"); // of the bridge opened
+
+    QTest::newRow("first") << "SN-A" << int(HidSmbusOk) << "KX20 Left";
+    QTest::newRow("second") << "SN-B" << int(HidSmbusOk) << "KX30 Right";
+    QTest::newRow("non-ASCII serial, asked for as listed") << "SN-?" << int(HidSmbusOk) << "Tolmar7";
+    QTest::newRow("unplugged") << "SN-GONE" << int(HidSmbusDeviceNotFound) << QString();
+    QTest::newRow("never attached") << "SN-C" << int(HidSmbusDeviceNotFound) << QString();
+    QTest::newRow("a prefix is not the serial") << "SN" << int(HidSmbusDeviceNotFound) << QString();
+    QTest::newRow("case counts") << "sn-a" << int(HidSmbusDeviceNotFound) << QString();
+}
+
+// Several bridges with their strings, in order, without opening any; the
+// one opened by serial is the one with that serial, whatever its index.
+void TestHidSmbus::listAndOpenBySerial()
+{
+    QFETCH(QString, serial);
+    QFETCH(int, result);
+    QFETCH(QString, product);
+    const QList<std::shared_ptr<SimBridge>> bridges = {
+        std::make_shared<SimBridge>(QStringLiteral("KX20 Left"), QStringLiteral("SN-A")),
+        std::make_shared<SimBridge>(QStringLiteral("Old One"), QStringLiteral("SN-GONE")),
+        std::make_shared<SimBridge>(QStringLiteral("KX30 Right"), QStringLiteral("SN-B")),
+        std::make_shared<SimBridge>(QStringLiteral("Tolmar7"), QStringLiteral("SN-\u00e9")),
+    };
+    bridges.at(1)->unplug();
+    SimHidBackend::install(bridges);
+
+    QList<HidSmbusDeviceInfo> list;
+    QCOMPARE(HidSmbus_ListDevices(&list, AmplifierBus::VendorId, AmplifierBus::ProductId), int(HidSmbusOk));
+    QCOMPARE(list.size(), 3);
+    QCOMPARE(list.at(0).productString, QStringLiteral("KX20 Left"));
+    QCOMPARE(list.at(0).serialString, QStringLiteral("SN-A"));
+    QCOMPARE(list.at(1).serialString, QStringLiteral("SN-B"));
+    QCOMPARE(list.at(2).serialString, QStringLiteral("SN-?"));
+    QCOMPARE(HidSmbus_ListDevices(&list, AmplifierBus::VendorId, 0xEA90), int(HidSmbusOk));
+    QVERIFY(list.isEmpty());
+    for (const auto &bridge : bridges)
+        QVERIFY(bridge->hostReports().isEmpty());
+
+    HidSmbusHandle handle = nullptr;
+    QCOMPARE(HidSmbus_OpenBySerial(&handle, serial, AmplifierBus::VendorId, AmplifierBus::ProductId), result);
+    if (result != HidSmbusOk) {
+        QVERIFY(!handle);
+        return;
+    }
+    QVERIFY(handle);
+    QByteArray buffer(64, '\0');
+    int length = 0;
+    QCOMPARE(HidSmbus_GetProductString(handle, buffer.data(), int(buffer.size()), &length), int(HidSmbusOk));
+    QCOMPARE(QString::fromLatin1(buffer.left(length)), product);
+    QCOMPARE(HidSmbus_Close(handle), int(HidSmbusOk));
 }
 
 void TestHidSmbus::unpluggedBridgeFailsEveryCall()

@@ -10,7 +10,9 @@
 #include "SmbusTransport.h"
 #include "TestBytes.h"
 
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <chrono>
@@ -54,6 +56,9 @@ private slots:
     void stateFileThatIsNoFileIsRefusedAtOnce();
     void secondRunWaitsForTheFirst();
     void environmentSelectsSimulation();
+    void environmentWithSeveralUnits();
+    void environmentListsThatDoNotFit_data();
+    void environmentListsThatDoNotFit();
 };
 
 void TestSimAmplifier::cleanup()
@@ -61,6 +66,7 @@ void TestSimAmplifier::cleanup()
     qunsetenv("TAMSU_SIMULATE");
     qunsetenv("TAMSU_SIMULATE_SERIAL");
     qunsetenv("TAMSU_SIMULATE_STATE");
+    installBridgeBackendFromEnvironment();
     HidBackend::install(nullptr);
 }
 
@@ -252,6 +258,102 @@ void TestSimAmplifier::environmentSelectsSimulation()
     QVERIFY(installBridgeBackendFromEnvironment(&error));
     QVERIFY(!installedSimBridge());
     QVERIFY(!std::dynamic_pointer_cast<SimHidBackend>(HidBackend::current()));
+}
+
+// Two units, each with its serial and its own state file: what one stores
+// the other does not hold, and the next run finds each unit's memory again.
+void TestSimAmplifier::environmentWithSeveralUnits()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString left = dir.filePath(QStringLiteral("left.state"));
+    const QString right = dir.filePath(QStringLiteral("right.state"));
+    qputenv("TAMSU_SIMULATE", "KX20 Left;KX30 Right");
+    qputenv("TAMSU_SIMULATE_SERIAL", "SN-L;SN-R");
+    qputenv("TAMSU_SIMULATE_STATE", (left + QLatin1Char(';') + right).toLocal8Bit());
+    QString error;
+    QVERIFY2(installBridgeBackendFromEnvironment(&error), qPrintable(error));
+    QCOMPARE(installedSimBridges().size(), 2);
+    QCOMPARE(installedSimBridge(), installedSimBridges().first());
+    {
+        const QList<HidSmbusDeviceInfo> attached = SmbusTransport::attachedBridges();
+        QCOMPARE(attached.size(), 2);
+        QCOMPARE(attached.at(0).productString, QStringLiteral("KX20 Left"));
+        QCOMPARE(attached.at(0).serialString, QStringLiteral("SN-L"));
+        QCOMPARE(attached.at(1).productString, QStringLiteral("KX30 Right"));
+        QCOMPARE(attached.at(1).serialString, QStringLiteral("SN-R"));
+        SmbusTransport transport;
+        QVERIFY(transport.openSerial(QStringLiteral("SN-R")));
+        QVERIFY(transport.writeEepromBlock(bytes({9, 8, 7}), 0xA000));
+    }
+    QCOMPARE(installedSimBridges().at(0)->amplifier().eeprom(0xA000, 3), QByteArray(3, char(0xFF)));
+
+    QVERIFY(installBridgeBackendFromEnvironment(&error));
+    QVERIFY(QFileInfo::exists(right));
+    {
+        SmbusTransport transport;
+        QByteArray back;
+        QVERIFY(transport.openSerial(QStringLiteral("SN-R")));
+        QVERIFY(transport.readEeprom(0xA000, 3, &back));
+        QCOMPARE(back, bytes({9, 8, 7}));
+        QVERIFY(transport.openSerial(QStringLiteral("SN-L")));
+        QVERIFY(transport.readEeprom(0xA000, 3, &back));
+        QCOMPARE(back, QByteArray(3, char(0xFF)));
+    }
+
+    // Without serials the units are numbered; without state files each is a new part.
+    qputenv("TAMSU_SIMULATE", "A;B;C");
+    qunsetenv("TAMSU_SIMULATE_SERIAL");
+    qunsetenv("TAMSU_SIMULATE_STATE");
+    QVERIFY(installBridgeBackendFromEnvironment(&error));
+    QStringList serials;
+    for (const HidSmbusDeviceInfo &b : SmbusTransport::attachedBridges())
+        serials << b.serialString;
+    QCOMPARE(serials, (QStringList{"SIM00001", "SIM00002", "SIM00003"}));
+}
+
+void TestSimAmplifier::environmentListsThatDoNotFit_data()
+{
+    QTest::addColumn<QByteArray>("products");
+    QTest::addColumn<QByteArray>("serials");
+    QTest::addColumn<QByteArray>("states"); // "@" stands for the test's directory
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<QStringList>("serialsUsed");
+
+    QTest::newRow("fewer serials") << QByteArray("A;B") << QByteArray("S1") << QByteArray()
+                                   << "TAMSU_SIMULATE_SERIAL (1) do not match" << QStringList{"S1", "SIM00002"};
+    QTest::newRow("more state files") << QByteArray("A") << QByteArray() << QByteArray("@/a;@/b")
+                                      << "TAMSU_SIMULATE_STATE (2) do not match" << QStringList{"SIM00001"};
+    QTest::newRow("one serial twice") << QByteArray("A;B") << QByteArray("S1;S1") << QByteArray()
+                                      << "the serial S1 is given to two" << QStringList{"S1", "SIM00002"};
+    QTest::newRow("one state file twice")
+        << QByteArray("A;B") << QByteArray() << QByteArray("@/x;@/x") << "is given to two simulated amplifiers"
+        << QStringList{"SIM00001", "SIM00002"};
+}
+
+// A list that does not fit is reported, and the simulation still runs with
+// every unit named in TAMSU_SIMULATE.
+void TestSimAmplifier::environmentListsThatDoNotFit()
+{
+    QFETCH(QByteArray, products);
+    QFETCH(QByteArray, serials);
+    QFETCH(QByteArray, states);
+    QFETCH(QString, problem);
+    QFETCH(QStringList, serialsUsed);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    qputenv("TAMSU_SIMULATE", products);
+    if (!serials.isEmpty())
+        qputenv("TAMSU_SIMULATE_SERIAL", serials);
+    if (!states.isEmpty())
+        qputenv("TAMSU_SIMULATE_STATE", QByteArray(states).replace('@', QFile::encodeName(dir.path())));
+    QString error;
+    QVERIFY(!installBridgeBackendFromEnvironment(&error));
+    QVERIFY2(error.contains(problem), qPrintable(error));
+    QStringList used;
+    for (const HidSmbusDeviceInfo &b : SmbusTransport::attachedBridges())
+        used << b.serialString;
+    QCOMPARE(used, serialsUsed);
 }
 
 QTEST_GUILESS_MAIN(TestSimAmplifier)

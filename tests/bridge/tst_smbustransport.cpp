@@ -60,6 +60,8 @@ private slots:
     void controllerBlockChunks();
     void eepromBlockChunks_data();
     void eepromBlockChunks();
+    void selectedEepromChunks_data();
+    void selectedEepromChunks();
     void failedChunkEndsBlock_data();
     void failedChunkEndsBlock();
     void writeCycleNeedsRetries_data();
@@ -211,6 +213,57 @@ void TestSmbusTransport::eepromBlockChunks()
         offset += chunks[i].second;
     }
     QCOMPARE(m_bridge->amplifier().eeprom(quint16(start), length), data);
+}
+
+void TestSmbusTransport::selectedEepromChunks_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<ChunkList>("chunks"); // offset and length in the data
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("the second and the last") << 0x8000 << 100 << ChunkList{{32, 32}, {96, 4}} << true;
+    QTest::newRow("the short first one of an unaligned block") << 0x807C << 40 << ChunkList{{0, 4}} << true;
+    QTest::newRow("none: nothing sent, not even the configuration") << 0x8000 << 64 << ChunkList{} << true;
+    QTest::newRow("across a 32-byte boundary: refused") << 0x8000 << 64 << ChunkList{{16, 32}} << false;
+    QTest::newRow("past the data: refused") << 0x8000 << 40 << ChunkList{{32, 32}} << false;
+    QTest::newRow("a good chunk before a bad one: nothing sent")
+        << 0x8000 << 64 << ChunkList{{0, 32}, {60, 8}} << false;
+}
+
+// Only the chunks asked for go out, each as writeEepromBlock sends it; the
+// EEPROM elsewhere keeps what it held. A chunk writeEepromBlock would never
+// send refuses the whole call before anything is sent.
+void TestSmbusTransport::selectedEepromChunks()
+{
+    QFETCH(int, start);
+    QFETCH(int, length);
+    QFETCH(ChunkList, chunks);
+    QFETCH(bool, accepted);
+    const QByteArray data = pattern(length, 3);
+    const QByteArray before = pattern(length, 200);
+    m_bridge->amplifier().setEeprom(quint16(start), before);
+    QVector<SmbusTransport::Span> spans;
+    for (const auto &c : chunks)
+        spans.append({c.first, c.second});
+
+    QCOMPARE(m_transport->writeEepromChunks(data, quint16(start), spans), accepted);
+    if (!accepted || chunks.isEmpty()) {
+        QVERIFY(m_bridge->hostReports().isEmpty());
+        QCOMPARE(m_bridge->amplifier().eeprom(quint16(start), length), before);
+        return;
+    }
+    QByteArray expected = before;
+    const QList<SimTransfer> &transcript = m_bridge->transcript();
+    QCOMPARE(transcript.size(), chunks.size());
+    for (int i = 0; i < chunks.size(); ++i) {
+        const int address = start + chunks[i].first;
+        QCOMPARE(transcript[i].bytes,
+                 bytes({address >> 8, address & 0xFF}) + data.mid(chunks[i].first, chunks[i].second));
+        expected.replace(chunks[i].first, chunks[i].second, data.mid(chunks[i].first, chunks[i].second));
+    }
+    QCOMPARE(m_bridge->transferRetries(), SmbusTransport::BlockWriteRetries);
+    QCOMPARE(m_bridge->amplifier().eeprom(quint16(start), length), expected);
 }
 
 void TestSmbusTransport::failedChunkEndsBlock_data()

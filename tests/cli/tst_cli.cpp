@@ -351,7 +351,7 @@ private slots:
               "--master-block", "--stored-design", "push FILE", "pull", "--transcript", "TAMSU_SIMULATE",
               "autoeq DESIGN --bank SUEQ|LUEQ|RUEQ --measured FILE --target FILE", "--format rew",
               "filters import DESIGN FILTERS --bank NAME [--channel CH] -o OUT.pf3",
-              "filters export DESIGN --bank NAME [--format rew|apo]"})
+              "filters export DESIGN --bank NAME [--format rew|apo]", "list", "verify FILE", "--serial S"})
             QVERIFY2(r.out.contains(command), command);
     }
 
@@ -492,7 +492,8 @@ private slots:
     }
 
     // Every transfer on stderr: the connect, the whole-design write, the
-    // check of the stored design (erased: no data read), the three blocks.
+    // check of the stored design (erased: no data read), the reads of what
+    // the save writes over, the three blocks, the read-back.
     void pushTranscript()
     {
         const QMap<QString, QString> env = {{QStringLiteral("TAMSU_SIMULATE"), QStringLiteral("KX20 Subwoofer")}};
@@ -507,9 +508,18 @@ private slots:
         const int check = out.indexOf("W A0 A0 00");
         QVERIFY(check > 0);
         QCOMPARE(out.at(check + 1), QByteArray("R A0 FF FF FF FF"));
-        QCOMPARE(out.at(check + 2), QByteArray("W C4 11 10 40"));
-        QVERIFY(out.at(check + 3).startsWith("W C4 13 10 40 01 00 01 00"));
-        QVERIFY(out.at(check + 5).startsWith("W A0 80 00 "));
+        QCOMPARE(out.at(check + 2), QByteArray("W A0 80 00"));
+        QCOMPARE(out.at(check + 3), "R A0" + QByteArray(" FF").repeated(32));
+        const int opening = out.indexOf("W C4 11 10 40");
+        QVERIFY(out.indexOf("W A0 A0 04") > check && out.indexOf("W A0 A0 04") < opening);
+        QVERIFY(out.at(opening + 1).startsWith("W C4 13 10 40 01 00 01 00"));
+        QVERIFY(out.at(opening + 3).startsWith("W A0 80 00 "));
+        QCOMPARE(out.lastIndexOf("W A0 80 00"), out.indexOf("W A0 80 00", opening + 4));
+        // The read-back of the stored design, after its last chunk.
+        const int readBack = out.lastIndexOf("W A0 A0 00");
+        QVERIFY(readBack > opening);
+        QVERIFY(out.at(readBack - 1).startsWith("R A0 "));
+        QVERIFY(out.at(readBack + 1).startsWith("R A0 "));
         QVERIFY(out.contains("W C4 1A 07 08"));
     }
 
@@ -547,6 +557,135 @@ private slots:
         QVERIFY(r.out.isEmpty());
         QVERIFY(!r.err.isEmpty());
         QVERIFY2(QString::fromUtf8(r.err).startsWith(message), r.err.constData());
+    }
+
+    // Several simulated amplifiers, each keeping its memory in its own state
+    // file under the test's directory (prefix tells the tests apart).
+    QMap<QString, QString> twoUnits(const QString &prefix)
+    {
+        return {{QStringLiteral("TAMSU_SIMULATE"), QStringLiteral("KX20 Left;KX30 Right")},
+                {QStringLiteral("TAMSU_SIMULATE_SERIAL"), QStringLiteral("SN-L;SN-R")},
+                {QStringLiteral("TAMSU_SIMULATE_STATE"),
+                 m_dir.filePath(prefix + QStringLiteral("-l.state")) + QLatin1Char(';')
+                     + m_dir.filePath(prefix + QStringLiteral("-r.state"))}};
+    }
+
+    void list_data()
+    {
+        QTest::addColumn<QString>("products");
+        QTest::addColumn<QString>("serials");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("one") << "KX20 Subwoofer"
+                             << "SIM00001" << QByteArray("0\tKX20 Subwoofer\tSIM00001\n");
+        QTest::newRow("three, serials numbered")
+            << "KX20;KX30;Tolmar7" << QString()
+            << QByteArray("0\tKX20\tSIM00001\n1\tKX30\tSIM00002\n2\tTolmar7\tSIM00003\n");
+        QTest::newRow("a tab and a backslash in the strings escaped")
+            << "KX20\tLeft;A\\B" << QStringLiteral("S1;S2") << QByteArray("0\tKX20\\x09Left\tS1\n1\tA\\\\B\tS2\n");
+        QTest::newRow("an empty serial") << "KX20"
+                                         << "" << QByteArray("0\tKX20\t\n");
+    }
+    // One line per attached amplifier: index, product string, serial string.
+    void list()
+    {
+        QFETCH(QString, products);
+        QFETCH(QString, serials);
+        QFETCH(QByteArray, expected);
+        QMap<QString, QString> env = {{QStringLiteral("TAMSU_SIMULATE"), products}};
+        if (!serials.isNull())
+            env.insert(QStringLiteral("TAMSU_SIMULATE_SERIAL"), serials);
+        const Run r = cli({QStringLiteral("list")}, env);
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.out, expected);
+        QVERIFY(r.err.isEmpty());
+    }
+
+    // With several amplifiers attached --serial chooses one; without it, or
+    // with a serial none has, nothing happens to any.
+    void serialChoosesTheAmplifier()
+    {
+        const QMap<QString, QString> env = twoUnits(QStringLiteral("choose"));
+        Run r = cli({QStringLiteral("push"), designPath("kx30")}, env);
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.err, QByteArray("ERROR: More than one amplifier is attached.\n"));
+        r = cli({QStringLiteral("pull"), QStringLiteral("--serial"), QStringLiteral("SN-X")}, env);
+        QCOMPARE(r.status, 1);
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(r.err, QByteArray("ERROR: No amplifier with serial number SN-X is attached.\n"));
+
+        r = cli({QStringLiteral("push"), QStringLiteral("--serial"), QStringLiteral("SN-R"), designPath("kx30")}, env);
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.err.isEmpty(), r.err.constData());
+        r = cli({QStringLiteral("pull"), QStringLiteral("--serial"), QStringLiteral("SN-R")}, env);
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.out, cli({QStringLiteral("convert"), designPath("kx30")}).out);
+        // The other unit still holds nothing.
+        r = cli({QStringLiteral("pull"), QStringLiteral("--serial"), QStringLiteral("SN-L")}, env);
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.err, QByteArray("ERROR loading Config from device!\n"));
+    }
+
+    void verifyUsage_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("no file") << QStringList{QStringLiteral("verify")};
+        QTest::newRow("two files") << QStringList{QStringLiteral("verify"), kUnassigned, kUnassigned};
+        QTest::newRow("--serial without a value")
+            << QStringList{QStringLiteral("verify"), kUnassigned, QStringLiteral("--serial")};
+        QTest::newRow("--serial twice") << QStringList{QStringLiteral("verify"),   QStringLiteral("--serial"),
+                                                       QStringLiteral("A"),        kUnassigned,
+                                                       QStringLiteral("--serial"), QStringLiteral("B")};
+        QTest::newRow("list with an argument") << QStringList{QStringLiteral("list"), QStringLiteral("x")};
+        QTest::newRow("pull with an empty serial")
+            << QStringList{QStringLiteral("pull"), QStringLiteral("--serial"), QString()};
+    }
+    void verifyUsage()
+    {
+        QFETCH(QStringList, args);
+        const Run r = cli(args, twoUnits(QStringLiteral("usage")));
+        QCOMPARE(r.status, 2);
+        QVERIFY(r.out.isEmpty());
+        QVERIFY(r.err.startsWith("usage: tamsu-cli"));
+    }
+
+    // verify: "equal" and 0 when the amplifier holds what a save of the file
+    // would write; else the first byte that differs and 1. It writes nothing
+    // into the amplifier's memory.
+    void verifyComparesWithTheAmplifier()
+    {
+        const QMap<QString, QString> env = twoUnits(QStringLiteral("verify"));
+        const QStringList onLeft = {QStringLiteral("--serial"), QStringLiteral("SN-L")};
+        QByteArray text = readFile(QStringLiteral(TAMSU_RESOURCES "/tamsu-kx20-default-config-1.3.pf3"));
+        text.replace(text.indexOf("<level>0.000</level>"), 20, "<level>-4.500</level>");
+        const QString edited = writeDesign(QStringLiteral("verify-edited.pf3"), text);
+
+        // A new part: nothing is as a save would write it.
+        Run r = cli(QStringList{QStringLiteral("verify"), designPath("kx20")} + onLeft, env);
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.out, QByteArray("different: master block at 0x8000: amplifier FF, design 02\n"));
+
+        QCOMPARE(cli(QStringList{QStringLiteral("push"), designPath("kx20")} + onLeft, env).status, 0);
+        const QByteArray stateAfterPush = readFile(m_dir.filePath(QStringLiteral("verify-l.state")));
+        r = cli(QStringList{QStringLiteral("verify"), designPath("kx20")} + onLeft, env);
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.out, QByteArray("equal\n"));
+        QVERIFY(r.err.isEmpty());
+        // An "Unassigned" design is saved as the amplifier's model: the same image.
+        QCOMPARE(cli(QStringList{QStringLiteral("verify"), kUnassigned} + onLeft, env).out, QByteArray("equal\n"));
+
+        r = cli(QStringList{QStringLiteral("verify"), edited} + onLeft, env);
+        QCOMPARE(r.status, 1);
+        static const QRegularExpression different(
+            QStringLiteral("^different: (master block|stored design) at 0x[89AB][0-9A-F]{3}: amplifier [0-9A-F]{2}, "
+                           "design [0-9A-F]{2}\n$"));
+        QVERIFY2(different.match(QString::fromLatin1(r.out)).hasMatch(), r.out.constData());
+        QCOMPARE(readFile(m_dir.filePath(QStringLiteral("verify-l.state"))), stateAfterPush);
+
+        // A design the amplifier's model refuses is refused as a save would be.
+        r = cli(QStringList{QStringLiteral("verify"), designPath("kx30")} + onLeft, env);
+        QCOMPARE(r.status, 1);
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(r.err, QByteArray("ERROR: Cannot save KX30 configuration into KX20 Left device!\n"));
     }
 
     // The plot as the window draws it: the right size, the plot's dark

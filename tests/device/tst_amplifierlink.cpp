@@ -23,8 +23,10 @@
 #include "TestBytes.h"
 #include "TrackingBackend.h"
 
+#include <QSet>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -72,6 +74,54 @@ QList<SimTransfer> readsFrom(const QList<SimTransfer> &transcript, quint8 addres
     for (const SimTransfer &t : transcript) {
         if (t.kind == SimTransfer::Kind::Read && t.address == address)
             out << t;
+    }
+    return out;
+}
+
+// What the EEPROM was asked for: each address frame with the bytes of the
+// reads that followed it, in order.
+struct EepromRead {
+    quint16 address = 0;
+    QByteArray bytes;
+    bool operator==(const EepromRead &o) const { return address == o.address && bytes == o.bytes; }
+};
+
+QList<EepromRead> eepromReads(const QList<SimTransfer> &transcript)
+{
+    QList<EepromRead> out;
+    for (const SimTransfer &t : transcript) {
+        if (t.address != AmplifierBus::EepromAddress)
+            continue;
+        if (t.kind == SimTransfer::Kind::Write && t.bytes.size() == 2)
+            out.append({quint16(quint8(t.bytes.at(0)) << 8 | quint8(t.bytes.at(1))), QByteArray()});
+        else if (t.kind == SimTransfer::Kind::Read && !out.isEmpty())
+            out.last().bytes += t.bytes;
+    }
+    return out;
+}
+
+// The EEPROM writes that carry data (not only an address), whole frames.
+QList<QByteArray> eepromDataFrames(const QList<SimTransfer> &transcript)
+{
+    QList<QByteArray> out;
+    for (const QByteArray &frame : writesTo(transcript, AmplifierBus::EepromAddress)) {
+        if (frame.size() > 2)
+            out << frame;
+    }
+    return out;
+}
+
+// The frames that rewrite every 32-byte chunk in which `now` differs from
+// `before` (both at the 32-aligned address), in address order.
+QList<QByteArray> framesOfChanges(const QByteArray &before, const QByteArray &now, quint16 address)
+{
+    QList<QByteArray> out;
+    for (int offset = 0; offset < now.size(); offset += 32) {
+        const QByteArray chunk = now.mid(offset, 32);
+        if (before.mid(offset, chunk.size()) == chunk)
+            continue;
+        const int at = address + offset;
+        out << QByteArray(1, char(at >> 8)) + char(at & 0xFF) + chunk;
     }
     return out;
 }
@@ -133,6 +183,9 @@ private slots:
     void alreadyConnected();
     void connectFailedTransfers_data();
     void connectFailedTransfers();
+    void connectBySerial_data();
+    void connectBySerial();
+    void unplugEndsOnlyItsOwnLink();
 
     void liveWrites();
     void liveWriteLossEndsConnection();
@@ -141,6 +194,12 @@ private slots:
     void supervision();
 
     void saveWritesImage();
+    void saveWritesOnlyWhatDiffers_data();
+    void saveWritesOnlyWhatDiffers();
+    void saveVerification_data();
+    void saveVerification();
+    void compareWithStored_data();
+    void compareWithStored();
     void saveThenReadBack_data();
     void saveThenReadBack();
     void modelCheck_data();
@@ -428,6 +487,93 @@ void TestAmplifierLink::connectFailedTransfers()
     QCOMPARE(amp().dspFrames().size(), bypassFrames);
 }
 
+void TestAmplifierLink::connectBySerial_data()
+{
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<Status>("status");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("unit"); // the bridge that got the connect's transfers, -1: none
+    QTest::addColumn<QString>("label");
+
+    QTest::newRow("none chosen among three: nothing shown")
+        << QString() << Status::SeveralBridges << QString() << -1 << QString();
+    QTest::newRow("the first") << "SN-1001" << Status::Ok << QString() << 0 << "KX20";
+    QTest::newRow("the third") << "SN-3003" << Status::Ok << QString() << 2 << "Tolmar7";
+    QTest::newRow("not attached") << "SN-9999" << Status::SerialNotAttached
+                                  << "ERROR: No amplifier with serial number SN-9999 is attached." << -1 << QString();
+    QTest::newRow("unplugged") << "SN-2002" << Status::SerialNotAttached
+                               << "ERROR: No amplifier with serial number SN-2002 is attached." << -1 << QString();
+}
+
+// With several amplifiers the one asked for by serial is connected, and only
+// it sees a transfer; a serial nobody has is refused before anything opens.
+void TestAmplifierLink::connectBySerial()
+{
+    QFETCH(QString, serial);
+    QFETCH(Status, status);
+    QFETCH(QString, message);
+    QFETCH(int, unit);
+    QFETCH(QString, label);
+    const QList<std::shared_ptr<SimBridge>> bridges = {
+        m_bridge,
+        std::make_shared<SimBridge>(QStringLiteral("KX30 Subwoofer"), QStringLiteral("SN-2002")),
+        std::make_shared<SimBridge>(QStringLiteral("Tolmar7 Sub"), QStringLiteral("SN-3003")),
+        std::make_shared<SimBridge>(QStringLiteral("KX30 Subwoofer"), QStringLiteral("SN-2002-B")),
+    };
+    const auto backend = std::make_shared<TrackingBackend>(bridges);
+    HidBackend::install(backend);
+    bridges.at(1)->unplug();
+    if (serial.isEmpty())
+        QCOMPARE(AmplifierLink::attachedAmplifiers().size(), 3);
+
+    const AmplifierLink::Result r = m_link->connectToDevice(*design("unassigned"), serial);
+    QCOMPARE(r.status, status);
+    QCOMPARE(r.messages, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(m_link->isConnected(), status == Status::Ok);
+    QCOMPARE(*backend->openNow, status == Status::Ok ? 1 : 0);
+    for (int i = 0; i < bridges.size(); ++i)
+        QCOMPARE(bridges.at(i)->transcript().isEmpty(), i != unit);
+    if (status != Status::Ok) {
+        QCOMPARE(backend->opened, 0);
+        return;
+    }
+    QCOMPARE(m_link->modelLabel(), label);
+    QCOMPARE(m_link->serialString(), serial);
+    QCOMPARE(m_link->requestedSerial(), serial);
+    QCOMPARE(bridges.at(unit)->amplifier().dspFrames().size(), 4);
+    m_link->disconnect();
+    QCOMPARE(*backend->openNow, 0);
+}
+
+// Two links, each to its own amplifier: the unit unplugged ends its own link
+// only; the other stays connected and keeps writing.
+void TestAmplifierLink::unplugEndsOnlyItsOwnLink()
+{
+    auto other = std::make_shared<SimBridge>(QStringLiteral("KX30 Subwoofer"), QStringLiteral("SN-2002"));
+    HidBackend::install(std::make_shared<TrackingBackend>(QList<std::shared_ptr<SimBridge>>{m_bridge, other}));
+    AmplifierLink second;
+    QVERIFY(m_link->connectToDevice(*design("kx20"), QStringLiteral("SN-1001")).ok());
+    QVERIFY(second.connectToDevice(*design("kx30"), QStringLiteral("SN-2002")).ok());
+
+    m_bridge->unplug();
+    const AmplifierLink::Result gone = m_link->superviseConnection();
+    QCOMPARE(gone.status, Status::BridgeGone);
+    QCOMPARE(gone.messages, QStringList{QLatin1String(Messages::SupervisionBridgeGone)});
+    QCOMPARE(second.superviseConnection().status, Status::Ok);
+    m_link->disconnect();
+
+    other->amplifier().clearDspFrames();
+    QCOMPARE(second.writeFrames({{AmplifierBus::DspAddress, bytes({0x40, 0, 0, 0, 1})}}), Status::Ok);
+    QCOMPARE(other->amplifier().dspFrames(), QList<QByteArray>{bytes({0x40, 0, 0, 0, 1})});
+    QVERIFY(second.isConnected());
+
+    // Plugged in again, the first amplifier can be connected anew beside the second.
+    m_bridge->plugIn();
+    QVERIFY(m_link->connectToDevice(*design("kx20"), QStringLiteral("SN-1001")).ok());
+    QCOMPARE(m_link->superviseConnection().status, Status::Ok);
+    QCOMPARE(second.superviseConnection().status, Status::Ok);
+}
+
 void TestAmplifierLink::liveWrites()
 {
     auto current = design("unassigned");
@@ -548,7 +694,9 @@ void TestAmplifierLink::supervision()
 }
 
 // A save on a new part: the stored design's read fails on the erased length
-// word (no data read), then the three blocks at their addresses, chunked.
+// word (no data read); the rest of what the save writes over is read, then
+// the three blocks at their addresses, chunked, and what was written is read
+// back.
 void TestAmplifierLink::saveWritesImage()
 {
     auto current = design("kx20");
@@ -567,7 +715,27 @@ void TestAmplifierLink::saveWritesImage()
     QCOMPARE(transcript().at(0).bytes, bytes({0xA0, 0x00}));
     QCOMPARE(transcript().at(1).kind, SimTransfer::Kind::Read);
     QCOMPARE(transcript().at(1).bytes, bytes({0xFF, 0xFF, 0xFF, 0xFF}));
-    QCOMPARE(readsFrom(transcript(), AmplifierBus::EepromAddress).size(), 1);
+
+    // Before any write: the rest of the two ranges, all erased; after the
+    // writes, every chunk written, read back.
+    const QList<EepromRead> reads = eepromReads(transcript());
+    QCOMPARE(reads,
+             (QList<EepromRead>{{0xA000, QByteArray(4, char(0xFF))},
+                                {0x8000, QByteArray(master.size(), char(0xFF))},
+                                {0xA004, QByteArray(stored.size() - 4, char(0xFF))},
+                                {0x8000, master},
+                                {0xA000, stored}}));
+    int lastWrite = -1;
+    int firstReadBack = -1;
+    for (int i = 0; i < transcript().size(); ++i) {
+        const SimTransfer &t = transcript().at(i);
+        if (t.kind == SimTransfer::Kind::Write && t.bytes.size() > 2)
+            lastWrite = i;
+        if (t.kind == SimTransfer::Kind::Write && t.bytes == bytes({0x80, 0x00}) && firstReadBack < 0 && i > 2
+            && transcript().at(i - 1).address != AmplifierBus::EepromAddress)
+            firstReadBack = i;
+    }
+    QVERIFY(lastWrite > 0);
 
     // Parameter block: opening frame, then two chunks of 32 at 0x1040 and 0x1060.
     const QList<QByteArray> controller = writesTo(transcript(), AmplifierBus::ControllerAddress);
@@ -578,8 +746,7 @@ void TestAmplifierLink::saveWritesImage()
     QCOMPARE(amp().controllerMemory(0x1040, 64), param);
 
     // Master block from 0x8000 and stored design from 0xA000, 32 bytes a frame.
-    QList<QByteArray> eeprom = writesTo(transcript(), AmplifierBus::EepromAddress);
-    QCOMPARE(eeprom.takeFirst(), bytes({0xA0, 0x00})); // the read's address frame
+    const QList<QByteArray> eeprom = eepromDataFrames(transcript());
     const int masterChunks = (master.size() + 31) / 32;
     const int storedChunks = (stored.size() + 31) / 32;
     QCOMPARE(eeprom.size(), masterChunks + storedChunks);
@@ -597,9 +764,164 @@ void TestAmplifierLink::saveWritesImage()
     }
     QCOMPARE(masterSent, master);
     QCOMPARE(storedSent, stored);
+    // Every read of the read-back comes after the last write.
+    for (int i = lastWrite + 1; i < transcript().size(); ++i)
+        QCOMPARE(transcript().at(i).address, AmplifierBus::EepromAddress);
     QCOMPARE(amp().eeprom(0x8000, master.size()), master);
     QCOMPARE(amp().eeprom(0xA000, stored.size()), stored);
     QVERIFY(amp().dspFrames().isEmpty());
+}
+
+void TestAmplifierLink::saveWritesOnlyWhatDiffers_data()
+{
+    QTest::addColumn<QString>("before"); // what the amplifier holds
+    QTest::addColumn<double>("gain");    // the SUEQ stage 3 gain saved, in dB
+    QTest::addColumn<bool>("developerMode");
+    QTest::addColumn<int>("masterFrames"); // -1: not pinned
+
+    QTest::newRow("the same design: nothing rewritten") << "same" << 0.0 << false << 0;
+    QTest::newRow("the same design, developer mode") << "same" << 0.0 << true << 0;
+    QTest::newRow("one gain changed") << "same" << 2.5 << false << -1;
+    QTest::newRow("one byte of the master block damaged") << "damaged" << 0.0 << false << 1;
+    QTest::newRow("the design of another model stored") << "kx30" << 0.0 << false << -1;
+    QTest::newRow("a new part: everything") << "erased" << 0.0 << false << -1;
+}
+
+// Of the two EEPROM blocks only the 32-byte chunks that differ from what the
+// amplifier holds are written (the parameter block always); what was written
+// is read back, what was not is left as it was.
+void TestAmplifierLink::saveWritesOnlyWhatDiffers()
+{
+    QFETCH(QString, before);
+    QFETCH(double, gain);
+    QFETCH(bool, developerMode);
+    QFETCH(int, masterFrames);
+    auto current = design("kx20");
+    QVERIFY(connectLink(current.get()));
+    if (before == QLatin1String("kx30")) {
+        m_bridge->setProductString(QStringLiteral("KX30 Subwoofer"));
+        m_link->disconnect();
+        auto other = design("kx30");
+        QVERIFY(connectLink(other.get()));
+        QVERIFY(m_link->saveConfigurationToDevice(*other, false).ok());
+        m_link->disconnect();
+        m_bridge->setProductString(QStringLiteral("KX20 Subwoofer"));
+        QVERIFY(connectLink(current.get()));
+    } else if (before != QLatin1String("erased")) {
+        QVERIFY(m_link->saveConfigurationToDevice(*current, false).ok());
+    }
+    if (before == QLatin1String("damaged"))
+        amp().setEeprom(0x8123, bytes({~quint8(amp().eeprom(0x8123, 1).at(0)) & 0xFF}));
+    auto *bank = static_cast<ElemFilterBank *>(
+        current->filterbanks()->at(current->filterbanks()->indexOfName(QStringLiteral("SUEQ"))));
+    QVERIFY(bank && bank->filterCount() > 2);
+    bank->filterAt(2)->setLevel(LiveSlot, bank->filterAt(2)->level() + gain);
+    const QByteArray masterBefore = amp().eeprom(0x8000, 0x2000);
+    const QByteArray storedBefore = amp().eeprom(0xA000, 0x4004);
+    m_bridge->clearTranscript();
+
+    const AmplifierLink::Result r = m_link->saveConfigurationToDevice(*current, developerMode);
+    QCOMPARE(r.status, Status::Ok);
+    const QByteArray master = DspEncoding::masterBlock(*parse(r.designText));
+    const QByteArray stored = DeviceImage::storedDesign(r.designText);
+    QCOMPARE(amp().eeprom(0x8000, master.size()), master);
+    QCOMPARE(amp().eeprom(0xA000, stored.size()), stored);
+    // Beyond the blocks the EEPROM is as it was.
+    QCOMPARE(amp().eeprom(0x8000 + master.size(), 0x2000 - master.size()), masterBefore.mid(master.size()));
+    QCOMPARE(amp().eeprom(0xA000 + stored.size(), 0x4004 - stored.size()), storedBefore.mid(stored.size()));
+
+    const QList<QByteArray> expected = framesOfChanges(masterBefore, master, 0x8000)
+        + framesOfChanges(storedBefore, stored, 0xA000);
+    QCOMPARE(eepromDataFrames(transcript()), expected);
+    if (masterFrames >= 0)
+        QCOMPARE(framesOfChanges(masterBefore, master, 0x8000).size(), masterFrames);
+    if (gain != 0.0)
+        QVERIFY(framesOfChanges(masterBefore, master, 0x8000).size() < 4);
+    // The parameter block cannot be read: it is written every time.
+    QCOMPARE(writesTo(transcript(), AmplifierBus::ControllerAddress).size(), 3);
+
+    // Before the first write: both ranges read, no byte twice. After the
+    // last write: the chunks written, read back in runs, and nothing else.
+    int firstWrite = -1;
+    int lastWrite = -1;
+    for (int i = 0; i < transcript().size(); ++i) {
+        const SimTransfer &t = transcript().at(i);
+        if (t.kind == SimTransfer::Kind::Write
+            && (t.address == AmplifierBus::ControllerAddress || t.bytes.size() > 2)) {
+            if (firstWrite < 0)
+                firstWrite = i;
+            lastWrite = i;
+        }
+    }
+    QVERIFY(firstWrite > 0);
+    QSet<int> seen;
+    for (const EepromRead &read : eepromReads(transcript().mid(0, firstWrite))) {
+        for (int k = 0; k < read.bytes.size(); ++k) {
+            QVERIFY2(!seen.contains(read.address + k), "a byte read twice before the writes");
+            seen.insert(read.address + k);
+        }
+    }
+    for (int k = 0; k < master.size(); ++k)
+        QVERIFY(seen.contains(0x8000 + k));
+    for (int k = 0; k < stored.size(); ++k)
+        QVERIFY(seen.contains(0xA000 + k));
+    QList<EepromRead> runs;
+    for (const QByteArray &frame : expected) {
+        const quint16 address = quint16(quint8(frame.at(0)) << 8 | quint8(frame.at(1)));
+        if (!runs.isEmpty() && runs.last().address + runs.last().bytes.size() == address)
+            runs.last().bytes += frame.mid(2);
+        else
+            runs.append({address, frame.mid(2)});
+    }
+    QCOMPARE(eepromReads(transcript().mid(lastWrite + 1)), runs);
+}
+
+void TestAmplifierLink::compareWithStored_data()
+{
+    QTest::addColumn<int>("damaged"); // the address of a byte changed after the save, 0: none
+    QTest::addColumn<bool>("masterBlock");
+    QTest::newRow("as saved") << 0 << false;
+    QTest::newRow("a master block byte") << 0x8123 << true;
+    QTest::newRow("the stored design's length word") << 0xA002 << false;
+    QTest::newRow("the stored design's last byte") << -1 << false;
+}
+
+// The EEPROM against what a save would write: equal after the save, else
+// the first byte that differs with both values; only reads are sent.
+void TestAmplifierLink::compareWithStored()
+{
+    QFETCH(int, damaged);
+    QFETCH(bool, masterBlock);
+    auto current = design("kx20");
+    QVERIFY(connectLink(current.get()));
+    const AmplifierLink::Result saved = m_link->saveConfigurationToDevice(*current, false);
+    QVERIFY(saved.ok());
+    const QByteArray stored = DeviceImage::storedDesign(saved.designText);
+    if (damaged < 0)
+        damaged = 0xA000 + stored.size() - 1;
+    quint8 wanted = 0;
+    if (damaged) {
+        wanted = quint8(amp().eeprom(quint16(damaged), 1).at(0));
+        amp().setEeprom(quint16(damaged), bytes({wanted ^ 0x40}));
+    }
+    m_bridge->clearTranscript();
+
+    AmplifierLink::StoredComparison c;
+    const AmplifierLink::Result r = m_link->compareWithStored(*current, false, &c);
+    QCOMPARE(r.status, Status::Ok);
+    QCOMPARE(c.equal, damaged == 0);
+    if (damaged) {
+        QCOMPARE(c.block,
+                 masterBlock ? AmplifierLink::StoredComparison::Block::Master
+                             : AmplifierLink::StoredComparison::Block::StoredDesign);
+        QCOMPARE(int(c.address), damaged);
+        QCOMPARE(c.held, quint8(wanted ^ 0x40));
+        QCOMPARE(c.wanted, wanted);
+    }
+    QVERIFY(writesTo(transcript(), AmplifierBus::ControllerAddress).isEmpty());
+    QVERIFY(writesTo(transcript(), AmplifierBus::DspAddress).isEmpty());
+    QVERIFY(eepromDataFrames(transcript()).isEmpty());
+    QVERIFY(m_link->isConnected());
 }
 
 void TestAmplifierLink::saveThenReadBack_data()
@@ -740,8 +1062,9 @@ void TestAmplifierLink::versionConflict()
     QCOMPARE(amp().eeprom(0xA000, 8), DeviceImage::storedDesign(newer).left(8));
 }
 
-// Developer mode writes at once: no read of the amplifier, no version or
-// model check, no overlay.
+// Developer mode saves without the checks: the stored design's version and
+// model are not read, the design takes no overlay. Only the ranges the save
+// writes are read, for what differs.
 void TestAmplifierLink::developerModeSkipsChecks()
 {
     QByteArray newer = design("kx20")->toXmlBytes();
@@ -752,9 +1075,14 @@ void TestAmplifierLink::developerModeSkipsChecks()
 
     const AmplifierLink::Result r = m_link->saveConfigurationToDevice(*current, true);
     QCOMPARE(r.status, Status::Ok);
-    QCOMPARE(transcript().first().address, AmplifierBus::ControllerAddress);
-    QCOMPARE(transcript().first().bytes, bytes({0x11, 0x10, 0x40}));
-    QVERIFY(readsFrom(transcript(), AmplifierBus::EepromAddress).isEmpty());
+    const QByteArray master = DspEncoding::masterBlock(*current);
+    const QByteArray stored = DeviceImage::storedDesign(current->toXmlBytes());
+    const QList<EepromRead> reads = eepromReads(transcript());
+    QVERIFY(reads.size() >= 2);
+    QCOMPARE(reads.at(0).address, quint16(0x8000));
+    QCOMPARE(reads.at(0).bytes.size(), master.size());
+    QCOMPARE(reads.at(1).address, quint16(0xA000));
+    QCOMPARE(reads.at(1).bytes.size(), stored.size());
     QCOMPARE(r.designText, current->toXmlBytes());
     QCOMPARE(m_link->readDeviceImage().designText, writtenBuiltIn("kx30"));
 }
@@ -764,31 +1092,50 @@ void TestAmplifierLink::saveBlockWriteFailures_data()
     QTest::addColumn<Fault>("fault");
     QTest::addColumn<int>("from");
     QTest::addColumn<int>("count");
+    QTest::addColumn<Status>("status");
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<QString>("intact");
 
     // Transfers of a save on a new part: 1 address frame, 2 length word,
-    // 3 opening frame, 4 and 5 the parameter chunks, then the master block
-    // (71 chunks for the KX20 design) and the stored design.
+    // the master block's range read (an address frame and a read per 32
+    // bytes: 71 for the KX20 design), the rest of the stored design's range
+    // likewise, then the opening frame, the two parameter chunks, the master
+    // block's chunks and the stored design's.
+    auto kx20 = design("kx20");
+    const int masterChunks = (DspEncoding::masterBlock(*kx20).size() + 31) / 32;
+    const int storedRest = (DeviceImage::storedDesign(kx20->toXmlBytes()).size() - 4 + 31) / 32;
+    const int opening = 2 + (1 + masterChunks) + (1 + storedRest) + 1;
     const QString param = QStringLiteral("write param block failed!");
     const QString master = QStringLiteral("write master block failed!");
     const QString stored = QStringLiteral("write compressed XML failed!");
-    QTest::newRow("opening frame only: not a failure") << Fault::ErrorStatus << 3 << 1 << QStringList() << "pms";
-    QTest::newRow("parameter chunk") << Fault::ErrorStatus << 5 << 1 << QStringList{param} << "ms";
-    QTest::newRow("master chunk") << Fault::NoAcknowledge << 40 << 1 << QStringList{master} << "ps";
-    QTest::newRow("stored-design chunk") << Fault::ErrorStatus << 80 << 1 << QStringList{stored} << "pm";
-    QTest::newRow("cable pulled in the master block") << Fault::Unplug << 10 << 0 << QStringList{master, stored} << "p";
+    const QString preRead = QLatin1String(Messages::SavePreReadFailed);
+    QTest::newRow("opening frame only: not a failure")
+        << Fault::ErrorStatus << opening << 1 << Status::Ok << QStringList() << "pms";
+    QTest::newRow("parameter chunk") << Fault::ErrorStatus << opening + 2 << 1 << Status::WriteFailed
+                                     << QStringList{param} << "ms";
+    QTest::newRow("master chunk") << Fault::NoAcknowledge << opening + 40 << 1 << Status::WriteFailed
+                                  << QStringList{master} << "ps";
+    QTest::newRow("stored-design chunk") << Fault::ErrorStatus << opening + 3 + masterChunks + 5 << 1
+                                         << Status::WriteFailed << QStringList{stored} << "pm";
+    QTest::newRow("cable pulled in the master block")
+        << Fault::Unplug << opening + 10 << 0 << Status::WriteFailed << QStringList{master, stored} << "p";
     QTest::newRow("amplifier off before the first write")
-        << Fault::PowerOff << 3 << 0 << QStringList{param, master, stored} << "";
+        << Fault::PowerOff << opening << 0 << Status::WriteFailed << QStringList{param, master, stored} << "";
+    QTest::newRow("the master block's range unreadable: nothing written")
+        << Fault::NoAcknowledge << 4 << 1 << Status::PreReadFailed << QStringList{preRead} << "";
+    QTest::newRow("the stored design's range unreadable: nothing written")
+        << Fault::ShortRead << opening - 1 << 1 << Status::PreReadFailed << QStringList{preRead} << "";
 }
 
 // A failed block write does not stop the others, but the save is not
-// reported as done: the design is not committed and the link is ended.
+// reported as done: the design is not committed and the link is ended. A
+// range that cannot be read first leaves the amplifier untouched.
 void TestAmplifierLink::saveBlockWriteFailures()
 {
     QFETCH(Fault, fault);
     QFETCH(int, from);
     QFETCH(int, count);
+    QFETCH(Status, status);
     QFETCH(QStringList, messages);
     QFETCH(QString, intact);
     auto current = design("kx20");
@@ -799,15 +1146,19 @@ void TestAmplifierLink::saveBlockWriteFailures()
 
     const AmplifierLink::Result r = m_link->saveConfigurationToDevice(*current, false);
     QCOMPARE(r.messages, messages);
-    if (messages.isEmpty()) {
-        QCOMPARE(r.status, Status::Ok);
+    QCOMPARE(r.status, status);
+    if (status == Status::Ok) {
         QVERIFY(m_link->isConnected());
     } else {
-        QCOMPARE(r.status, Status::WriteFailed);
         QVERIFY(r.linkClosed);
         QVERIFY(r.designText.isEmpty());
         QVERIFY(!m_link->isConnected());
         QCOMPARE(openDevices(), 0);
+    }
+    if (status == Status::PreReadFailed) {
+        QVERIFY(writesTo(transcript(), AmplifierBus::ControllerAddress).isEmpty());
+        QVERIFY(eepromDataFrames(transcript()).isEmpty());
+        QCOMPARE(amp().controllerMemory(0x1040, 64), QByteArray(64, char(0xFF)));
     }
     if (intact.contains(QLatin1Char('p')))
         QCOMPARE(amp().controllerMemory(0x1040, 64), DeviceImage::parameterBlock(*current));
@@ -817,6 +1168,115 @@ void TestAmplifierLink::saveBlockWriteFailures()
         const QByteArray stored = DeviceImage::storedDesign(current->toXmlBytes());
         QCOMPARE(amp().eeprom(0xA000, stored.size()), stored);
     }
+}
+
+void TestAmplifierLink::saveVerification_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<QString>("where"); // the transfer the fault hits, by what it does
+    QTest::addColumn<Status>("status");
+    QTest::addColumn<QString>("message"); // with %1 for the address of the chunk's last byte
+
+    QTest::newRow("a master chunk stored wrong") << Fault::CorruptWrite << "master chunk 3" << Status::VerifyFailed
+                                                 << "ERROR: Save not verified! The master block reads back "
+                                                    "differently from what was written, first at address 0x%1.";
+    QTest::newRow("a stored-design chunk stored wrong")
+        << Fault::CorruptWrite << "stored chunk 1" << Status::VerifyFailed
+        << "ERROR: Save not verified! The compressed XML reads back differently from what was written, first at "
+           "address 0x%1.";
+    QTest::newRow("the last stored-design chunk stored wrong")
+        << Fault::CorruptWrite << "stored chunk last" << Status::VerifyFailed
+        << "ERROR: Save not verified! The compressed XML reads back differently from what was written, first at "
+           "address 0x%1.";
+    QTest::newRow("reading the master block back fails")
+        << Fault::ErrorStatus << "master read-back" << Status::ReadBackFailed
+        << "ERROR: Could not read back the master block to check the save!";
+    QTest::newRow("reading the stored design back delivers half")
+        << Fault::ShortRead << "stored read-back" << Status::ReadBackFailed
+        << "ERROR: Could not read back the compressed XML to check the save!";
+}
+
+// What was written is read back: a byte the EEPROM kept wrong, or a read-back
+// that fails, fails the save: nothing committed, the link closed, the
+// message naming the block (and the first address that differs).
+void TestAmplifierLink::saveVerification()
+{
+    QFETCH(Fault, fault);
+    QFETCH(QString, where);
+    QFETCH(Status, status);
+    QFETCH(QString, message);
+    auto current = design("kx20");
+    QVERIFY(connectLink(current.get()));
+    const QByteArray master = DspEncoding::masterBlock(*current);
+    const QByteArray stored = DeviceImage::storedDesign(current->toXmlBytes());
+
+    // Where the fault goes, from the same save without it on a part like this one.
+    int transfer = -1;
+    quint16 lastByte = 0;
+    {
+        auto bridge = std::make_shared<SimBridge>(m_bridge->productString(), m_bridge->serialString());
+        HidBackend::install(std::make_shared<SimHidBackend>(bridge));
+        AmplifierLink dry;
+        QVERIFY(dry.connectToDevice(*current).ok());
+        bridge->clearTranscript();
+        QVERIFY(dry.saveConfigurationToDevice(*current, false).ok());
+        const QList<SimTransfer> t = bridge->transcript();
+        QList<int> masterWrites;
+        QList<int> storedWrites;
+        int lastWrite = 0;
+        for (int i = 0; i < t.size(); ++i) {
+            if (t.at(i).kind != SimTransfer::Kind::Write || t.at(i).bytes.size() <= 2)
+                continue;
+            lastWrite = i;
+            if (t.at(i).address == AmplifierBus::EepromAddress)
+                (quint8(t.at(i).bytes.at(0)) >= 0xA0 ? storedWrites : masterWrites) << i;
+        }
+        const auto chunkEnd = [&t](int i) {
+            const quint16 address = quint16(quint8(t.at(i).bytes.at(0)) << 8 | quint8(t.at(i).bytes.at(1)));
+            return quint16(address + t.at(i).bytes.size() - 3);
+        };
+        if (where == QLatin1String("master chunk 3"))
+            transfer = masterWrites.at(2);
+        else if (where == QLatin1String("stored chunk 1"))
+            transfer = storedWrites.at(0);
+        else if (where == QLatin1String("stored chunk last"))
+            transfer = storedWrites.last();
+        else if (where == QLatin1String("master read-back"))
+            transfer = lastWrite + 2; // its address frame, then the first read
+        else
+            for (int i = lastWrite + 1; i < t.size(); ++i) {
+                if (t.at(i).kind == SimTransfer::Kind::Write && quint8(t.at(i).bytes.at(0)) >= 0xA0)
+                    transfer = i + 1;
+            }
+        QVERIFY(transfer > 0);
+        if (fault == Fault::CorruptWrite)
+            lastByte = chunkEnd(transfer);
+        dry.disconnect();
+        HidBackend::install(m_backend);
+    }
+
+    m_bridge->injectFault(fault, transfer + 1, 1);
+    const AmplifierLink::Result r = m_link->saveConfigurationToDevice(*current, false);
+    QCOMPARE(r.status, status);
+    if (fault == Fault::CorruptWrite)
+        message = message.arg(QStringLiteral("%1").arg(lastByte, 4, 16, QLatin1Char('0')).toUpper());
+    QCOMPARE(r.messages, QStringList{message});
+    QVERIFY(r.linkClosed);
+    QVERIFY(r.designText.isEmpty());
+    QVERIFY(!m_link->isConnected());
+    QCOMPARE(openDevices(), 0);
+    if (fault == Fault::CorruptWrite) {
+        const bool inMaster = lastByte < 0xA000;
+        const QByteArray &block = inMaster ? master : stored;
+        const int offset = lastByte - (inMaster ? 0x8000 : 0xA000);
+        QCOMPARE(quint8(amp().eeprom(lastByte, 1).at(0)), quint8(~quint8(block.at(offset))));
+    }
+
+    // Saving again after reconnecting rewrites the chunk that was wrong, and verifies.
+    QVERIFY(connectLink(current.get()));
+    QCOMPARE(m_link->saveConfigurationToDevice(*current, false).status, Status::Ok);
+    QCOMPARE(amp().eeprom(0x8000, master.size()), master);
+    QCOMPARE(amp().eeprom(0xA000, stored.size()), stored);
 }
 
 // A master block past 0xA000 would overwrite the stored design: nothing is written.

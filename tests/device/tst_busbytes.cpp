@@ -58,8 +58,9 @@ QString digest(const QByteArray &bytes)
 }
 
 // One session with the simulated amplifier (a new part): connect, the
-// whole-design write, a save, a second save (over the stored design, which it
-// reads back first) and a pull.
+// whole-design write, a save, a second save of the same design (over the
+// stored design, which it reads first: nothing in the EEPROM differs, so
+// nothing of it is written) and a pull.
 struct Session {
     bool ok = false;
     QByteArray push;
@@ -70,7 +71,7 @@ struct Session {
     QByteArray eeprom;     // all of it, after the second save
     QByteArray parameters; // the controller's parameter block
     QByteArray pulledText;
-    SimClock::Counters saveCounters; // virtual clock only
+    SimClock::Counters saveCounters; // of the save to a new part, virtual clock only
     QList<SimTransfer> saveTranscript;
 };
 
@@ -95,17 +96,17 @@ Session runSession(bool virtualClock)
         s.dspFrames = framesBytes(bridge->amplifier().dspFrames());
         bridge->clearTranscript();
 
-        const bool savedNew = link.saveConfigurationToDevice(*design, false).ok();
-        s.saveNew = transcriptBytes(bridge->transcript());
-        bridge->clearTranscript();
-
         if (virtualClock)
             bridge->virtualClock()->resetCounters();
-        const bool savedOver = link.saveConfigurationToDevice(*design, false).ok();
-        s.saveOver = transcriptBytes(bridge->transcript());
+        const bool savedNew = link.saveConfigurationToDevice(*design, false).ok();
+        s.saveNew = transcriptBytes(bridge->transcript());
         s.saveTranscript = bridge->transcript();
         if (virtualClock)
             s.saveCounters = bridge->virtualClock()->counters();
+        bridge->clearTranscript();
+
+        const bool savedOver = link.saveConfigurationToDevice(*design, false).ok();
+        s.saveOver = transcriptBytes(bridge->transcript());
         bridge->clearTranscript();
 
         const AmplifierLink::Result pulled = link.loadConfigurationFromDevice();
@@ -158,8 +159,8 @@ void TestBusBytes::bytesArePinned_data()
     } parts[] = {
         {"whole-design write", &Session::push, "d34c99a98df01e1a05dabf50cbbd3533"},
         {"DSP frames", &Session::dspFrames, "66575ea5beec910b798f68a742629a3d"},
-        {"save to a new part", &Session::saveNew, "977f636068f88e864ddaf5750566782f"},
-        {"save over a stored design", &Session::saveOver, "aaca370613315250e0304869dc9339ef"},
+        {"save to a new part", &Session::saveNew, "1893ea11f15dce12f2002eab73cfcbce"},
+        {"save over a stored design", &Session::saveOver, "560c0fa7459cdcc97051036bcfb467d3"},
         {"pull", &Session::pull, "06812ed8d5d65a9246afcb12147544ea"},
         {"EEPROM", &Session::eeprom, "9c6fd75f77d3d03cf2c6a96d4c135da7"},
         {"parameter block", &Session::parameters, "f14b4a78ce2ab090c48291b72d23628f"},

@@ -5,6 +5,7 @@
 #include "DeviceImage.h"
 #include "ElemDelay.h"
 #include "ElemModel.h"
+#include "TestBytes.h"
 
 #include <QtTest>
 
@@ -72,6 +73,10 @@ private slots:
     void unpackRefuses_data();
     void unpackRefuses();
     void unpackCutsAtNul();
+    void changedChunks_data();
+    void changedChunks();
+    void firstDifference_data();
+    void firstDifference();
 };
 
 // All delays 1 sample, 1800 s, obey volume pot: 16 pairs 01 00, then 08 07 01,
@@ -221,6 +226,74 @@ void TestDeviceImage::unpackCutsAtNul()
     QByteArray text;
     QVERIFY(DeviceImage::uncompressDesign(qCompress(QByteArray("<project/>\0\x01garbage", 19)), &text));
     QCOMPARE(text, QByteArray("<project/>"));
+}
+
+void TestDeviceImage::changedChunks_data()
+{
+    QTest::addColumn<QByteArray>("present");
+    QTest::addColumn<QByteArray>("wanted");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QList<int>>("offsets"); // of the chunks that differ
+    QTest::addColumn<QList<int>>("runs");    // offset, length of each joined run
+
+    const QByteArray block = pattern(100, 1);
+    QByteArray oneByte = block;
+    oneByte[40] = char(oneByte.at(40) + 1);
+    QByteArray twoApart = block;
+    twoApart[0] = char(~twoApart.at(0));
+    twoApart[99] = char(~twoApart.at(99));
+    QTest::newRow("equal") << block << block << 0x8000 << QList<int>() << QList<int>();
+    QTest::newRow("one byte") << oneByte << block << 0x8000 << QList<int>{32} << QList<int>{32, 32};
+    QTest::newRow("first and last, not joined")
+        << twoApart << block << 0xA000 << QList<int>{0, 96} << QList<int>{0, 32, 96, 4};
+    QTest::newRow("nothing known: all, one run")
+        << QByteArray() << block << 0x8000 << QList<int>{0, 32, 64, 96} << QList<int>{0, 100};
+    QTest::newRow("known up to the middle of a chunk")
+        << block.left(50) << block << 0x8000 << QList<int>{32, 64, 96} << QList<int>{32, 68};
+    // Cut where the EEPROM write cuts: at the 32-byte boundaries of the address.
+    QTest::newRow("unaligned start") << oneByte << block << 0x8010 << QList<int>{16} << QList<int>{16, 32};
+}
+
+void TestDeviceImage::changedChunks()
+{
+    QFETCH(QByteArray, present);
+    QFETCH(QByteArray, wanted);
+    QFETCH(int, start);
+    QFETCH(QList<int>, offsets);
+    QFETCH(QList<int>, runs);
+    const QVector<SmbusTransport::Span> changed = DeviceImage::changedChunks(present, wanted, quint16(start));
+    QList<int> got;
+    for (const SmbusTransport::Span &chunk : changed) {
+        got << chunk.offset;
+        QVERIFY(chunk.length >= 1 && chunk.length <= 32);
+        QVERIFY((start + chunk.offset) / 32 == (start + chunk.offset + chunk.length - 1) / 32);
+    }
+    QCOMPARE(got, offsets);
+    QList<int> joined;
+    for (const SmbusTransport::Span &run : DeviceImage::joinedRuns(changed))
+        joined << run.offset << run.length;
+    QCOMPARE(joined, runs);
+}
+
+void TestDeviceImage::firstDifference_data()
+{
+    QTest::addColumn<QByteArray>("a");
+    QTest::addColumn<QByteArray>("b");
+    QTest::addColumn<int>("at");
+    QTest::newRow("equal") << QByteArray("abc") << QByteArray("abc") << -1;
+    QTest::newRow("both empty") << QByteArray() << QByteArray() << -1;
+    QTest::newRow("first byte") << QByteArray("xbc") << QByteArray("abc") << 0;
+    QTest::newRow("last byte") << QByteArray("abx") << QByteArray("abc") << 2;
+    QTest::newRow("shorter") << QByteArray("ab") << QByteArray("abc") << 2;
+    QTest::newRow("longer") << QByteArray("abcd") << QByteArray("abc") << 3;
+}
+
+void TestDeviceImage::firstDifference()
+{
+    QFETCH(QByteArray, a);
+    QFETCH(QByteArray, b);
+    QFETCH(int, at);
+    QCOMPARE(DeviceImage::firstDifference(a, b), at);
 }
 
 QTEST_GUILESS_MAIN(TestDeviceImage)

@@ -1,14 +1,17 @@
 // The fault matrix of the amplifier link on the simulated amplifier. For
-// connect, the whole-design write, save to the amplifier and load from the
-// amplifier, a fault-free run is recorded first; then every one of its
-// transfers in turn is made to fail with every kind of bus fault. Each case
-// must end with the operation's own status, messages and link state, leave
-// the design untouched, and never report a write as done that the amplifier
-// does not hold. Time is simulated, so a bus held for ever ends at the
-// response time-out without the test waiting for it.
+// connect, the whole-design write, save to the amplifier (with its reads of
+// what it writes over and of what it wrote) and load from the amplifier, a
+// fault-free run is recorded first; then every one of its transfers in turn
+// is made to fail with every kind of bus fault (for the save also a write the
+// target keeps wrong). Each case must end with the operation's own status,
+// messages and link state, leave the design untouched, never report a write
+// as done that the amplifier does not hold, and leave a second amplifier,
+// connected beside it, untouched. Time is simulated, so a bus held for ever
+// ends at the response time-out without the test waiting for it.
 #include "AmplifierBus.h"
 #include "AmplifierLink.h"
 #include "DesignLoader.h"
+#include "DesignSession.h"
 #include "DeviceImage.h"
 #include "DspEncoding.h"
 #include "ElemDelay.h"
@@ -38,6 +41,10 @@ const QList<QPair<Fault, const char *>> AllFaults = {
     {Fault::ShortRead, "short read"},         {Fault::HoldBus, "bus held"},
 };
 
+// The save's matrix has one fault more: a write the target keeps wrong.
+const QList<QPair<Fault, const char *>> SaveFaults = AllFaults
+    + QList<QPair<Fault, const char *>>{{Fault::CorruptWrite, "written byte kept wrong"}};
+
 // An unplugged bridge stays unplugged and a switched-off amplifier off; the
 // other faults hit the one transfer only.
 bool isPermanent(Fault fault)
@@ -45,10 +52,18 @@ bool isPermanent(Fault fault)
     return fault == Fault::Unplug || fault == Fault::PowerOff;
 }
 
-// A short read leaves writes alone.
+// A short read leaves writes alone; a corrupted write completes.
 bool failsTransfer(Fault fault, const SimTransfer &t)
 {
+    if (fault == Fault::CorruptWrite)
+        return false;
     return fault != Fault::ShortRead || t.kind == SimTransfer::Kind::Read;
+}
+
+// The target keeps a corrupted write wrong only when it is three bytes or more.
+bool corrupts(Fault fault, const SimTransfer &t)
+{
+    return fault == Fault::CorruptWrite && t.kind == SimTransfer::Kind::Write && t.bytes.size() >= 3;
 }
 
 // A built-in design as the program writes it, converted once per run.
@@ -92,34 +107,46 @@ quint16 frameAddress(const SimTransfer &t)
     return t.bytes.size() >= 2 ? quint16(quint8(t.bytes.at(0)) << 8 | quint8(t.bytes.at(1))) : 0;
 }
 
-// One simulated KX20 amplifier on its bridge, and a link to it on simulated
-// time: every look at the clock is 5 ms later than the one before.
+const QString FaultedSerial = QStringLiteral("SN-1001");
+const QString OtherSerial = QStringLiteral("SN-2002");
+
+// Two simulated amplifiers on their bridges: the KX20 whose transfers fail,
+// with a link to it on simulated time (every look at the clock is 5 ms later
+// than the one before), and a second unit with its own link, connected all
+// along, which no fault may touch.
 class Bench
 {
 public:
     Bench()
-        : bridge(std::make_shared<SimBridge>(QStringLiteral("KX20 Subwoofer"), QStringLiteral("SN-1001"))),
-          backend(std::make_shared<TrackingBackend>(bridge))
+        : bridge(std::make_shared<SimBridge>(QStringLiteral("KX20 Subwoofer"), FaultedSerial)),
+          other(std::make_shared<SimBridge>(QStringLiteral("KX30 Subwoofer"), OtherSerial)),
+          backend(std::make_shared<TrackingBackend>(QList<std::shared_ptr<SimBridge>>{bridge, other}))
     {
         HidBackend::install(backend);
         link.setClock([this] { return m_now += 5; });
+        static const QByteArray otherDesign = builtInText("kx30");
+        m_otherConnected = otherLink.connectToDevice(*parse(otherDesign), OtherSerial).ok();
+        other->clearTranscript();
+        m_otherEeprom = other->amplifier().eeprom(0, SimAmplifier::EepromSize);
     }
     ~Bench()
     {
         link.disconnect();
+        otherLink.disconnect();
         HidBackend::install(nullptr);
     }
     Bench(const Bench &) = delete;
     Bench &operator=(const Bench &) = delete;
 
     SimAmplifier &amp() { return bridge->amplifier(); }
-    int openDevices() const { return *backend->openNow; }
+    // Handles open on the faulted unit.
+    int openDevices() const { return *backend->openNow - (otherLink.isConnected() ? 1 : 0); }
     const QList<SimTransfer> &transcript() const { return bridge->transcript(); }
 
     // A fault-free connect, after which the transcript and the DSP's frames start empty.
     bool connect(const ElemModel &design)
     {
-        const bool ok = link.connectToDevice(design).ok() && link.isConnected();
+        const bool ok = link.connectToDevice(design, FaultedSerial).ok() && link.isConnected();
         bridge->clearTranscript();
         amp().clearDspFrames();
         return ok;
@@ -127,12 +154,24 @@ public:
 
     void inject(Fault fault, int transfer) { bridge->injectFault(fault, transfer, isPermanent(fault) ? 0 : 1); }
 
+    // The second unit saw nothing of it: still connected and supervised as
+    // well, not a transfer, its memory as it was.
+    bool otherUnaffected()
+    {
+        return m_otherConnected && otherLink.isConnected() && otherLink.superviseConnection().ok()
+            && other->transcript().isEmpty() && other->amplifier().eeprom(0, SimAmplifier::EepromSize) == m_otherEeprom;
+    }
+
     std::shared_ptr<SimBridge> bridge;
+    std::shared_ptr<SimBridge> other;
     std::shared_ptr<TrackingBackend> backend;
     AmplifierLink link;
+    AmplifierLink otherLink;
 
 private:
     qint64 m_now = 0;
+    bool m_otherConnected = false;
+    QByteArray m_otherEeprom;
 };
 
 // What the amplifier holds where a save writes: the parameter block, the
@@ -169,13 +208,15 @@ void holdPriorImage(SimAmplifier &amp)
     amp.setEeprom(DeviceImage::StoredDesignAddress, stored);
 }
 
-enum class SavePhase { ReadBack, OpeningFrame, Parameters, Master, Stored };
+enum class SavePhase { CheckRead, PreRead, OpeningFrame, Parameters, Master, Stored, MasterReadBack, StoredReadBack };
 
 const char *phaseName(SavePhase phase)
 {
     switch (phase) {
-    case SavePhase::ReadBack:
-        return "reading the stored design";
+    case SavePhase::CheckRead:
+        return "reading the stored design for the check";
+    case SavePhase::PreRead:
+        return "reading what the save writes over";
     case SavePhase::OpeningFrame:
         return "parameter block opening frame";
     case SavePhase::Parameters:
@@ -184,6 +225,10 @@ const char *phaseName(SavePhase phase)
         return "master block";
     case SavePhase::Stored:
         return "stored design";
+    case SavePhase::MasterReadBack:
+        return "reading the master block back";
+    case SavePhase::StoredReadBack:
+        return "reading the stored design back";
     }
     return "";
 }
@@ -208,6 +253,8 @@ private slots:
     void saveToAmplifier();
     void loadFromAmplifier_data();
     void loadFromAmplifier();
+    void connectTimeRead_data();
+    void connectTimeRead();
 
 private:
     // The designs of the cases; operations that take a const design share one.
@@ -227,6 +274,7 @@ private:
     Image m_savedImage;
     QByteArray m_savedDesignText;
     QList<SimTransfer> m_load;
+    QList<SimTransfer> m_heldRead;
     QByteArray m_loadedText;
     QByteArray m_earlierLoadedText;
 };
@@ -240,7 +288,7 @@ void TestFaultMatrix::initTestCase()
     m_editedText = m_edited->toXmlBytes();
     {
         Bench bench;
-        QVERIFY(bench.link.connectToDevice(*m_unassigned).ok());
+        QVERIFY(bench.link.connectToDevice(*m_unassigned, FaultedSerial).ok());
         m_connect = bench.transcript();
     }
     {
@@ -270,24 +318,60 @@ void TestFaultMatrix::initTestCase()
         QVERIFY(m_savedImage.master != before.master);
         QVERIFY(m_savedImage.stored != before.stored);
 
-        // Transfers before the first one to the controller read the stored
-        // design back; then come the parameter block (the controller) and
-        // the master block and the stored design (the EEPROM, by address).
+        // The check reads the stored design; from the address frame at
+        // 0x8000 on, what the save writes over is read; then come the
+        // parameter block (the controller), the chunks of the master block
+        // and the stored design that differ (the EEPROM, by address), and
+        // last the reads of what was written, master block first.
+        bool preRead = false;
         bool writing = false;
-        for (const SimTransfer &t : m_save) {
-            SavePhase phase = SavePhase::ReadBack;
+        int lastWrite = -1;
+        for (int i = 0; i < m_save.size(); ++i) {
+            const SimTransfer &t = m_save.at(i);
+            if (t.kind == SimTransfer::Kind::Write
+                && (t.address == AmplifierBus::ControllerAddress || t.bytes.size() > 2))
+                lastWrite = i;
+        }
+        SavePhase readBack = SavePhase::MasterReadBack;
+        for (int i = 0; i < m_save.size(); ++i) {
+            const SimTransfer &t = m_save.at(i);
+            SavePhase phase = SavePhase::CheckRead;
             if (t.address == AmplifierBus::ControllerAddress) {
                 writing = true;
                 phase = quint8(t.bytes.at(0)) == 0x11 ? SavePhase::OpeningFrame : SavePhase::Parameters;
+            } else if (i > lastWrite) {
+                if (t.kind == SimTransfer::Kind::Write)
+                    readBack = frameAddress(t) >= DeviceImage::StoredDesignAddress ? SavePhase::StoredReadBack
+                                                                                   : SavePhase::MasterReadBack;
+                phase = readBack;
             } else if (writing) {
                 QCOMPARE(t.kind, SimTransfer::Kind::Write);
                 phase = frameAddress(t) >= DeviceImage::StoredDesignAddress ? SavePhase::Stored : SavePhase::Master;
+            } else {
+                preRead = preRead || (t.kind == SimTransfer::Kind::Write && frameAddress(t) == 0x8000);
+                phase = preRead ? SavePhase::PreRead : SavePhase::CheckRead;
             }
             m_savePhases << phase;
         }
-        QVERIFY(m_savePhases.count(SavePhase::ReadBack) > 3); // address, length word, two or more reads
+        QVERIFY(m_savePhases.count(SavePhase::CheckRead) > 3); // address, length word, two or more reads
+        QVERIFY(m_savePhases.count(SavePhase::PreRead) > 3);
         QCOMPARE(m_savePhases.count(SavePhase::OpeningFrame), 1);
         QCOMPARE(m_savePhases.count(SavePhase::Parameters), 2);
+        QVERIFY(m_savePhases.count(SavePhase::MasterReadBack) >= 2);
+        QVERIFY(m_savePhases.count(SavePhase::StoredReadBack) >= 2);
+    }
+    {
+        Bench bench;
+        bench.amp().setEeprom(DeviceImage::StoredDesignAddress, DeviceImage::storedDesign(m_editedText));
+        DesignSession session(false);
+        QVERIFY(session.applyDesignText(m_editedText).ok);
+        QVERIFY(session.connectToAmplifier(FaultedSerial).ok);
+        bench.bridge->clearTranscript();
+        DesignSession::HeldDesign held;
+        QVERIFY(session.readHeldDesign(&held).ok);
+        QVERIFY(held.equal());
+        m_heldRead = bench.transcript();
+        QVERIFY(m_heldRead.size() > 3);
     }
     {
         Bench bench;
@@ -359,7 +443,7 @@ void TestFaultMatrix::connectToDevice()
     Bench bench;
     bench.inject(fault, transfer);
 
-    const AmplifierLink::Result r = bench.link.connectToDevice(*m_unassigned);
+    const AmplifierLink::Result r = bench.link.connectToDevice(*m_unassigned, FaultedSerial);
     QCOMPARE(r.status, status);
     // A lost connection has no message of its own: the window shows its
     // "Connection lost!" box.
@@ -367,6 +451,7 @@ void TestFaultMatrix::connectToDevice()
     QCOMPARE(r.linkClosed, status != Status::Ok);
     QCOMPARE(bench.link.isConnected(), status == Status::Ok);
     QCOMPARE(bench.openDevices(), status == Status::Ok ? 1 : 0);
+    QVERIFY(bench.otherUnaffected());
     QCOMPARE(bench.link.firmwareVersion(), version);
     const QList<QByteArray> sent = bench.amp().dspFrames();
     QCOMPARE(sent.size(), bypassFrames);
@@ -412,6 +497,7 @@ void TestFaultMatrix::pushAllElements()
 
     const Status status = bench.link.pushAllElements(design.get());
     QCOMPARE(design->toXmlBytes(), m_pushedDesign);
+    QVERIFY(bench.otherUnaffected());
     if (succeeds) {
         QCOMPARE(status, Status::Ok);
         QVERIFY(bench.link.isConnected());
@@ -432,77 +518,161 @@ void TestFaultMatrix::saveToAmplifier_data()
 {
     QTest::addColumn<Fault>("fault");
     QTest::addColumn<int>("transfer");
+    QTest::addColumn<Status>("status");
     QTest::addColumn<QStringList>("messages");
 
     const QString param = QLatin1String(Messages::WriteParamBlockFailed);
     const QString master = QLatin1String(Messages::WriteMasterBlockFailed);
     const QString stored = QLatin1String(Messages::WriteCompressedXmlFailed);
-    for (const auto &f : AllFaults) {
+    const QString preRead = QLatin1String(Messages::SavePreReadFailed);
+    const QString masterName = QStringLiteral("master block");
+    const QString storedName = QStringLiteral("compressed XML");
+    for (const auto &f : SaveFaults) {
         for (int i = 0; i < m_save.size(); ++i) {
             const SavePhase phase = m_savePhases.at(i);
+            const SimTransfer &t = m_save.at(i);
+            Status status = Status::Ok;
             QStringList messages;
             if (isPermanent(f.first)) {
-                // Every block from the faulted one on fails.
-                if (phase <= SavePhase::Parameters)
-                    messages << param;
-                if (phase <= SavePhase::Master)
-                    messages << master;
-                messages << stored;
-            } else if (failsTransfer(f.first, m_save.at(i))) {
-                // A failed read-back skips the version check (an unreadable
-                // image is simply replaced), and the opening frame's result
-                // does not count; a failed chunk fails its block alone.
-                if (phase == SavePhase::Parameters)
-                    messages << param;
-                else if (phase == SavePhase::Master)
-                    messages << master;
-                else if (phase == SavePhase::Stored)
+                // A failed check read only skips the check, but nothing is
+                // written unless the ranges can be read; from the first write
+                // on, every block from the faulted one on fails; in the
+                // read-back, the block being read is named.
+                if (phase <= SavePhase::PreRead) {
+                    status = Status::PreReadFailed;
+                    messages << preRead;
+                } else if (phase <= SavePhase::Stored) {
+                    status = Status::WriteFailed;
+                    if (phase <= SavePhase::Parameters)
+                        messages << param;
+                    if (phase <= SavePhase::Master)
+                        messages << master;
                     messages << stored;
+                } else {
+                    status = Status::ReadBackFailed;
+                    messages << Messages::saveReadBackFailed(phase == SavePhase::MasterReadBack ? masterName
+                                                                                                : storedName);
+                }
+            } else if (corrupts(f.first, t) && (phase == SavePhase::Master || phase == SavePhase::Stored)) {
+                // Found when it is read back: the chunk's last byte.
+                status = Status::VerifyFailed;
+                messages << Messages::saveNotVerified(phase == SavePhase::Master ? masterName : storedName,
+                                                      quint16(frameAddress(t) + t.bytes.size() - 3));
+            } else if (failsTransfer(f.first, t)) {
+                // A failed check read skips the version check (the ranges
+                // are then read whole), and the opening frame's result does
+                // not count; a failed chunk fails its block alone.
+                switch (phase) {
+                case SavePhase::CheckRead:
+                case SavePhase::OpeningFrame:
+                    break;
+                case SavePhase::PreRead:
+                    status = Status::PreReadFailed;
+                    messages << preRead;
+                    break;
+                case SavePhase::Parameters:
+                    status = Status::WriteFailed;
+                    messages << param;
+                    break;
+                case SavePhase::Master:
+                    status = Status::WriteFailed;
+                    messages << master;
+                    break;
+                case SavePhase::Stored:
+                    status = Status::WriteFailed;
+                    messages << stored;
+                    break;
+                case SavePhase::MasterReadBack:
+                case SavePhase::StoredReadBack:
+                    status = Status::ReadBackFailed;
+                    messages << Messages::saveReadBackFailed(phase == SavePhase::MasterReadBack ? masterName
+                                                                                                : storedName);
+                    break;
+                }
             }
             QTest::addRow("%s at transfer %d of %d (%s)", f.second, i + 1, int(m_save.size()), phaseName(phase))
-                << f.first << i + 1 << messages;
+                << f.first << i + 1 << status << messages;
         }
     }
 }
 
 // A failed block write does not stop the others, but the save is not
 // reported as done: the design is not committed and the link is ended. A
-// block reported as written is in the amplifier.
+// block reported as written is in the amplifier; nothing is written unless
+// what it writes over could be read; a write the EEPROM kept wrong is found
+// by the read-back. Only the controller's parameter block cannot be read
+// back: a byte it keeps wrong goes unnoticed.
 void TestFaultMatrix::saveToAmplifier()
 {
     QFETCH(Fault, fault);
     QFETCH(int, transfer);
+    QFETCH(Status, status);
     QFETCH(QStringList, messages);
     Bench bench;
     holdPriorImage(bench.amp());
+    const Image before = imageOf(bench.amp());
     QVERIFY(bench.connect(*m_edited));
     bench.inject(fault, transfer);
 
     const AmplifierLink::Result r = bench.link.saveConfigurationToDevice(*m_edited, false);
     QCOMPARE(m_edited->toXmlBytes(), m_editedText);
+    QCOMPARE(r.status, status);
     QCOMPARE(r.messages, messages);
+    QVERIFY(bench.otherUnaffected());
     const Image image = imageOf(bench.amp());
-    if (messages.isEmpty()) {
-        QCOMPARE(r.status, Status::Ok);
+    if (status == Status::Ok) {
         QVERIFY(!r.linkClosed);
         QVERIFY(bench.link.isConnected());
         QCOMPARE(r.designText, m_savedDesignText);
-        QCOMPARE(image.parameters, m_savedImage.parameters);
         QCOMPARE(image.master, m_savedImage.master);
         QCOMPARE(image.stored, m_savedImage.stored);
+        if (fault == Fault::CorruptWrite && m_savePhases.at(transfer - 1) == SavePhase::Parameters) {
+            int differing = 0;
+            for (int i = 0; i < image.parameters.size(); ++i)
+                differing += image.parameters.at(i) != m_savedImage.parameters.at(i) ? 1 : 0;
+            QCOMPARE(differing, 1);
+        } else {
+            QCOMPARE(image.parameters, m_savedImage.parameters);
+        }
         return;
     }
-    QCOMPARE(r.status, Status::WriteFailed);
     QVERIFY(r.linkClosed);
     QVERIFY(r.designText.isEmpty());
     QVERIFY(!bench.link.isConnected());
     QCOMPARE(bench.openDevices(), 0);
-    if (!messages.contains(QLatin1String(Messages::WriteParamBlockFailed)))
+    switch (status) {
+    case Status::PreReadFailed:
+        QCOMPARE(image.parameters, before.parameters);
+        QCOMPARE(image.master, before.master);
+        QCOMPARE(image.stored, before.stored);
+        break;
+    case Status::ReadBackFailed:
+        // Written, but not known to be: the save is not done.
         QCOMPARE(image.parameters, m_savedImage.parameters);
-    if (!messages.contains(QLatin1String(Messages::WriteMasterBlockFailed)))
         QCOMPARE(image.master, m_savedImage.master);
-    if (!messages.contains(QLatin1String(Messages::WriteCompressedXmlFailed)))
         QCOMPARE(image.stored, m_savedImage.stored);
+        break;
+    case Status::VerifyFailed: {
+        // Exactly the byte the message names is wrong.
+        const QByteArray all = image.master + image.stored;
+        const QByteArray saved = m_savedImage.master + m_savedImage.stored;
+        int differing = 0;
+        for (int i = 0; i < all.size(); ++i)
+            differing += all.at(i) != saved.at(i) ? 1 : 0;
+        QCOMPARE(differing, 1);
+        QCOMPARE(image.parameters, m_savedImage.parameters);
+        break;
+    }
+    default:
+        QCOMPARE(status, Status::WriteFailed);
+        if (!messages.contains(QLatin1String(Messages::WriteParamBlockFailed)))
+            QCOMPARE(image.parameters, m_savedImage.parameters);
+        if (!messages.contains(QLatin1String(Messages::WriteMasterBlockFailed)))
+            QCOMPARE(image.master, m_savedImage.master);
+        if (!messages.contains(QLatin1String(Messages::WriteCompressedXmlFailed)))
+            QCOMPARE(image.stored, m_savedImage.stored);
+        break;
+    }
 }
 
 void TestFaultMatrix::loadFromAmplifier_data()
@@ -540,6 +710,7 @@ void TestFaultMatrix::loadFromAmplifier()
     bench.inject(fault, transfer);
 
     const AmplifierLink::Result r = bench.link.loadConfigurationFromDevice();
+    QVERIFY(bench.otherUnaffected());
     if (succeeds) {
         QCOMPARE(r.status, Status::Ok);
         QVERIFY(r.messages.isEmpty());
@@ -555,6 +726,63 @@ void TestFaultMatrix::loadFromAmplifier()
     QVERIFY(!bench.link.isConnected());
     QCOMPARE(bench.openDevices(), 0);
     QCOMPARE(bench.link.deviceConfigXml(), m_earlierLoadedText);
+}
+
+void TestFaultMatrix::connectTimeRead_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<int>("transfer");
+    QTest::addColumn<bool>("succeeds");
+
+    // What the amplifier holds is read at connect, before the choice, as a
+    // pull reads it: the address frame, the length word, the data.
+    for (const auto &f : AllFaults) {
+        for (int i = 0; i < m_heldRead.size(); ++i) {
+            QTest::addRow("%s at transfer %d of %d (%s)", f.second, i + 1, int(m_heldRead.size()),
+                          i == 0       ? "address frame"
+                              : i == 1 ? "length word"
+                                       : "data")
+                << f.first << i + 1 << !failsTransfer(f.first, m_heldRead.at(i));
+        }
+    }
+}
+
+// Any failed transfer of the read at connect ends the connection with its
+// message before a choice is offered; the open design stays as it was.
+void TestFaultMatrix::connectTimeRead()
+{
+    QFETCH(Fault, fault);
+    QFETCH(int, transfer);
+    QFETCH(bool, succeeds);
+    Bench bench;
+    bench.amp().setEeprom(DeviceImage::StoredDesignAddress, DeviceImage::storedDesign(m_editedText));
+    DesignSession session(false);
+    qint64 now = 0;
+    session.link().setClock([&now] { return now += 5; });
+    QVERIFY(session.applyDesignText(m_editedText).ok);
+    ElemModel *open = session.design();
+    QVERIFY(session.connectToAmplifier(FaultedSerial).ok);
+    bench.bridge->clearTranscript();
+    bench.inject(fault, transfer);
+
+    DesignSession::HeldDesign held;
+    const DesignSession::Result r = session.readHeldDesign(&held);
+    QVERIFY(bench.otherUnaffected());
+    QCOMPARE(session.design(), open);
+    QCOMPARE(open->toXmlBytes(), m_editedText);
+    if (succeeds) {
+        QVERIFY(r.ok);
+        QVERIFY(r.messages.isEmpty());
+        QVERIFY(session.isConnected());
+        QCOMPARE(held.state, DesignSession::HeldDesign::State::Read);
+        QVERIFY(held.equal());
+        return;
+    }
+    QVERIFY(!r.ok);
+    QCOMPARE(r.messages, QStringList{QLatin1String(Messages::HeldDesignReadFailed)});
+    QVERIFY(r.linkClosed);
+    QVERIFY(!session.isConnected());
+    QCOMPARE(bench.openDevices(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestFaultMatrix)

@@ -1,5 +1,6 @@
 #include "DesignLoader.h"
 #include "DesignSession.h"
+#include "DeviceImage.h"
 #include "DspEncoding.h"
 #include "ElemFilter.h"
 #include "ElemFilterBank.h"
@@ -10,6 +11,7 @@
 #include "ElemOptiongroup.h"
 #include "ElemSystem.h"
 #include "HidBackend.h"
+#include "Messages.h"
 #include "SimBridge.h"
 #include "SimHidBackend.h"
 #include "SimTraffic.h"
@@ -66,6 +68,10 @@ private slots:
     void readStoredDesignLeavesDesignAlone();
     void editsReachAmplifier();
     void editWhileDisconnectedSendsNothing();
+    void heldDesign_data();
+    void heldDesign();
+    void heldDesignReadFailureEndsConnection();
+    void storedMatchFollowsTheLiveDesign();
 };
 
 void TestDesignSession::loadWhileConnected_data()
@@ -242,6 +248,156 @@ void TestDesignSession::editWhileDisconnectedSendsNothing()
     QCOMPARE(rig.session.writeEdit(bank->filterAt(0)), AmplifierLink::Status::NotConnected);
     rig.session.writeEdit(design->system());
     QVERIFY(rig.bridge->transcript().isEmpty());
+}
+
+void TestDesignSession::heldDesign_data()
+{
+    QTest::addColumn<QString>("stored"); // what the amplifier holds: a built-in design, or a word
+    QTest::addColumn<QString>("open");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<int>("differences"); // -1: some
+
+    using State = DesignSession::HeldDesign::State;
+    QTest::newRow("a new part") << "erased"
+                                << "kx20" << int(State::Erased) << QString() << QString() << 0;
+    QTest::newRow("the open design") << "kx20"
+                                     << "kx20" << int(State::Read) << "KX20"
+                                     << "1.30" << 0;
+    QTest::newRow("an unassigned design: saved as the amplifier's model, equal")
+        << "kx20"
+        << "unassigned" << int(State::Read) << "KX20"
+        << "1.30" << 0;
+    QTest::newRow("one gain apart") << "kx20"
+                                    << "kx20-gain" << int(State::Read) << "KX20"
+                                    << "1.30" << 1;
+    QTest::newRow("another model's design open") << "kx20"
+                                                 << "kx30" << int(State::Read) << "KX20"
+                                                 << "1.30" << -1;
+    QTest::newRow("corrupt") << "corrupt"
+                             << "kx20" << int(State::Unreadable) << QString() << QString() << 0;
+    QTest::newRow("not a design") << "text"
+                                  << "kx20" << int(State::Unreadable) << QString() << QString() << 0;
+    QTest::newRow("a newer settings format") << "newer"
+                                             << "kx20" << int(State::Newer) << "KX20"
+                                             << "1.31" << 0;
+}
+
+// What the amplifier holds, read before the choice: said as it is, and
+// compared with the open design as a push would save it. Nothing is written.
+void TestDesignSession::heldDesign()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, open);
+    QFETCH(int, state);
+    QFETCH(QString, model);
+    QFETCH(QString, version);
+    QFETCH(int, differences);
+    Rig rig;
+    QByteArray text;
+    if (stored == QLatin1String("kx20"))
+        text = builtInText("kx20");
+    else if (stored == QLatin1String("newer"))
+        text = builtInText("kx20").replace("<config_version>1.30</config_version>",
+                                           "<config_version>1.31</config_version>");
+    else if (stored == QLatin1String("text"))
+        text = "no design here";
+    if (!text.isEmpty())
+        rig.bridge->amplifier().setEeprom(0xA000, DeviceImage::storedDesign(text));
+    if (stored == QLatin1String("corrupt")) {
+        QByteArray image = DeviceImage::storedDesign(builtInText("kx20"));
+        for (int i = 40; i < 80; ++i)
+            image[i] = char(image.at(i) ^ 0x55);
+        rig.bridge->amplifier().setEeprom(0xA000, image);
+    }
+    QByteArray openText = builtInText(open == QLatin1String("kx20-gain") ? "kx20" : qPrintable(open));
+    if (open == QLatin1String("kx20-gain")) {
+        const int sueq = int(openText.indexOf("<filterbank name=\"SUEQ\""));
+        openText.replace(int(openText.indexOf("<level>0.000</level>", sueq)), 20, "<level>-3.000</level>");
+    }
+    QVERIFY(rig.session.applyDesignText(openText).ok);
+    QVERIFY(rig.session.connectToAmplifier().ok);
+    rig.bridge->clearTranscript();
+
+    DesignSession::HeldDesign held;
+    const DesignSession::Result r = rig.session.readHeldDesign(&held);
+    QVERIFY(r.ok);
+    QVERIFY(r.messages.isEmpty());
+    QVERIFY(rig.session.isConnected());
+    QCOMPARE(int(held.state), state);
+    QCOMPARE(held.model, model);
+    QCOMPARE(held.configVersion, version);
+    if (differences >= 0)
+        QCOMPARE(held.differences.size(), differences);
+    else
+        QVERIFY(held.differences.size() > 20);
+    QCOMPARE(held.equal(), state == int(DesignSession::HeldDesign::State::Read) && differences == 0);
+    if (open == QLatin1String("kx20-gain"))
+        QCOMPARE(held.differences.first(), (DesignComparison::Difference{"SUEQ stage 1", "level", "0.000", "-3.000"}));
+    QVERIFY(rig.writes().size() == 1); // the address frame of the read only
+}
+
+// A transfer that fails while the held design is read ends the connection
+// with a message, and leaves the open design as it was.
+void TestDesignSession::heldDesignReadFailureEndsConnection()
+{
+    Rig rig;
+    rig.bridge->amplifier().setEeprom(0xA000, DeviceImage::storedDesign(builtInText("kx20")));
+    QVERIFY(rig.session.loadFile(builtInPath("kx20")).ok);
+    ElemModel *open = rig.session.design();
+    const QByteArray openText = open->toXmlBytes();
+    QVERIFY(rig.session.connectToAmplifier().ok);
+    rig.bridge->injectFault(SimBridge::Fault::NoAcknowledge, 3, 1);
+
+    DesignSession::HeldDesign held;
+    const DesignSession::Result r = rig.session.readHeldDesign(&held);
+    QVERIFY(!r.ok);
+    QVERIFY(r.linkClosed);
+    QCOMPARE(r.messages, QStringList{QLatin1String(Messages::HeldDesignReadFailed)});
+    QVERIFY(!rig.session.isConnected());
+    QCOMPARE(rig.session.design(), open);
+    QCOMPARE(open->toXmlBytes(), openText);
+    QCOMPARE(rig.session.storedMatch(), DesignSession::StoredMatch::Unknown);
+}
+
+// Equal after a push and after a pull, not stored after an edit, equal
+// again once the stored design is loaded back; unknown once disconnected.
+void TestDesignSession::storedMatchFollowsTheLiveDesign()
+{
+    using Match = DesignSession::StoredMatch;
+    Rig rig;
+    QVERIFY(rig.session.loadFile(builtInPath("unassigned")).ok);
+    QCOMPARE(rig.session.storedMatch(), Match::Unknown);
+    QVERIFY(rig.session.connectToAmplifier().ok);
+    DesignSession::HeldDesign held;
+    QVERIFY(rig.session.readHeldDesign(&held).ok);
+    QCOMPARE(rig.session.storedMatch(), Match::NotStored); // a new part
+
+    QVERIFY(rig.session.saveToAmplifier().ok);
+    QCOMPARE(rig.session.storedMatch(), Match::Equal);
+    const QByteArray saved = rig.session.design()->toXmlBytes();
+
+    auto *bank = static_cast<ElemFilterBank *>(rig.session.design()->filterbanks()->at(0));
+    bank->filterAt(0)->setLevel(LiveSlot, bank->filterAt(0)->level() + 1.0);
+    QCOMPARE(rig.session.writeEdit(bank->filterAt(0)), AmplifierLink::Status::Ok);
+    QCOMPARE(rig.session.storedMatch(), Match::NotStored);
+
+    // A load that brings back what is stored: equal again; another: not.
+    QVERIFY(rig.session.applyDesignText(saved).ok);
+    QCOMPARE(rig.session.storedMatch(), Match::Equal);
+    QVERIFY(rig.session.loadFile(builtInPath("kx20")).ok);
+    QCOMPARE(rig.session.storedMatch(), Match::Equal); // the KX20 default is what an Unassigned save stores
+    QByteArray other = saved;
+    other.replace("<auto_timeout_seconds>1800</auto_timeout_seconds>",
+                  "<auto_timeout_seconds>600</auto_timeout_seconds>");
+    QVERIFY(rig.session.applyDesignText(other).ok);
+    QCOMPARE(rig.session.storedMatch(), Match::NotStored);
+
+    QVERIFY(rig.session.loadFromAmplifier().ok);
+    QCOMPARE(rig.session.storedMatch(), Match::Equal);
+    rig.session.disconnect();
+    QCOMPARE(rig.session.storedMatch(), Match::Unknown);
 }
 
 QTEST_GUILESS_MAIN(TestDesignSession)

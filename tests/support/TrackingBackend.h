@@ -38,8 +38,15 @@ class TrackingBackend : public HidBackend
 {
 public:
     explicit TrackingBackend(std::shared_ptr<SimBridge> bridge) : m_sim(std::make_shared<SimHidBackend>(bridge)) {}
+    explicit TrackingBackend(QList<std::shared_ptr<SimBridge>> bridges)
+        : m_sim(std::make_shared<SimHidBackend>(std::move(bridges)))
+    {}
 
     int deviceCount(quint16 vendorId, quint16 productId) override { return m_sim->deviceCount(vendorId, productId); }
+    bool enumerate(quint16 vendorId, quint16 productId, QList<HidDeviceInfo> *devices) override
+    {
+        return m_sim->enumerate(vendorId, productId, devices);
+    }
     std::unique_ptr<HidDevice> open(int index, quint16 vendorId, quint16 productId) override
     {
         if (failOpen)

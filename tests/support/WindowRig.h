@@ -50,6 +50,20 @@ public:
             dialogsAsked.append(kind);
             return nextPath;
         });
+        window->setAmplifierPicker(
+            [this](const QList<DesignSession::AmplifierChoice> &choices, const QString &remembered) {
+                choicesOffered.append(choices);
+                rememberedSerials.append(remembered);
+                return nextSerial;
+            });
+    }
+
+    // A second amplifier on a bridge of its own, attached after the first.
+    std::shared_ptr<SimBridge> attachAnother(const QString &product, const QString &serial)
+    {
+        auto other = std::make_shared<SimBridge>(product, serial);
+        backend = SimHidBackend::install(QList<std::shared_ptr<SimBridge>>{bridge, other});
+        return other;
     }
 
     ~WindowRig()
@@ -120,6 +134,11 @@ public:
     QList<MainWindow::FileDialogKind> dialogsAsked;
     // What the next file dialog answers (empty: cancelled).
     QString nextPath;
+    // The choices every amplifier chooser was offered, the serial it had
+    // remembered, and what the next one answers (empty: cancelled).
+    QList<QList<DesignSession::AmplifierChoice>> choicesOffered;
+    QStringList rememberedSerials;
+    QString nextSerial;
 };
 
 inline QString builtInPath(const char *model)
