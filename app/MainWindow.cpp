@@ -21,6 +21,7 @@
 #include "ElemOption.h"
 #include "ExportFiltersDialog.h"
 #include "FilterTransfer.h"
+#include "FocusOrder.h"
 #include "ImportCurveDialog.h"
 #include "ImportFiltersDialog.h"
 #include "LimiterDialog.h"
@@ -30,6 +31,7 @@
 #include "PlotCurves.h"
 #include "PlotWidget.h"
 #include "RecoveryFile.h"
+#include "SpinBoxClamp.h"
 #include "TamsuVersion.h"
 #include "UiResources.h"
 
@@ -40,6 +42,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSizePolicy>
 #include <QStyle>
@@ -72,6 +75,7 @@ MainWindow::MainWindow(bool developerMode, QWidget *parent)
     initUiResources();
 
     m_ui->setupUi(this);
+    SpinBoxClamp::installOn(this);
     m_messageBox = std::make_unique<QMessageBox>();
     m_messageBox->setWindowTitle(QLatin1String(WindowTitle));
 
@@ -112,6 +116,16 @@ MainWindow::~MainWindow()
     m_curves = nullptr;
     m_bindings->clear();
     m_appModel->setRoot(nullptr);
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // The Tab order follows the laid-out form, which is only known once shown.
+    if (!m_focusOrderSet) {
+        m_focusOrderSet = true;
+        FocusOrder::followLayout(centralWidget());
+    }
 }
 
 // --- construction ---------------------------------------------------------------

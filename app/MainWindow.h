@@ -178,6 +178,9 @@ public slots:
     void curveImported(QString curveType, QString channel, const double *freqArray, const double *levelArray, int npts,
                        QColor c);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void createIndicator();
     void createActions();
@@ -239,6 +242,7 @@ private:
 
     std::unique_ptr<Ui::MainWindow> m_ui;
     const bool m_developerMode;
+    bool m_focusOrderSet = false;
 
     // The current design and the amplifier link. Views and curves point into
     // the design, so the destructor detaches them before it goes.

@@ -3,6 +3,7 @@
 #include "AppModel.h"
 #include "Biquad.h"
 #include "ElemFilter.h"
+#include "SpinBoxClamp.h"
 #include "SpinBoxShownValue.h"
 
 #include <QComboBox>
@@ -105,6 +106,7 @@ QWidget *EQTableDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
     if (isValueColumn(column)) {
         auto *box = new QDoubleSpinBox(parent);
         box->setKeyboardTracking(false);
+        SpinBoxClamp::install(box);
         const bool peq = stageTypeAt(index) == PEQ;
         switch (column) {
         case AppModel::FreqColumn:
