@@ -3,6 +3,7 @@
 
 #include "AppModel.h"
 #include "AutoEqDialog.h"
+#include "BusyCursor.h"
 #include "ColorSwatch.h"
 #include "ConnectionDialog.h"
 #include "ControlBindings.h"
@@ -38,6 +39,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
@@ -433,7 +435,7 @@ void MainWindow::showConnectionState(bool connected)
 
 void MainWindow::connectToDevice()
 {
-    const DesignSession::Result r = m_session->connectToAmplifier();
+    const DesignSession::Result r = busy([this] { return m_session->connectToAmplifier(); });
     if (r.connectionLost) {
         showCommError();
         return;
@@ -461,10 +463,13 @@ void MainWindow::connectToDevice()
 void MainWindow::saveConfigurationToDevice()
 {
     // The design read back after the save is the design edited: its history stays.
-    DesignSession::Result r = m_session->saveToAmplifier();
-    if (r.ok)
+    DesignSession::Result r = busy([this] { return m_session->saveToAmplifier(); });
+    const bool saved = r.ok;
+    if (saved)
         m_recovery->markClean();
     presentAmplifierLoad(std::move(r), History::Keep);
+    if (saved)
+        m_indicator->confirm(QStringLiteral("Saved to the amplifier"));
 }
 
 void MainWindow::superviseConnection()
@@ -529,6 +534,13 @@ void MainWindow::writeElement(const Elem *elem)
 
 // --- design workflows ---------------------------------------------------------------
 
+DesignSession::Result MainWindow::busy(const std::function<DesignSession::Result()> &operation)
+{
+    // The cursor is back before any message of the outcome is shown.
+    const BusyCursor cursor;
+    return operation();
+}
+
 void MainWindow::loadConfigurationFromDisk(bool useDefaultConfig)
 {
     const QString path = useDefaultConfig ? m_session->defaultDesignPath() : chooseFile(FileDialogKind::Open);
@@ -554,8 +566,12 @@ void MainWindow::presentLoad(DesignSession::Result r, History history)
             m_recovery->markClean();
         // The tables, curves and controls move to the new design while the
         // previous one is still alive in r (a message box shown on the way
-        // runs an event loop that repaints them).
-        showDesign();
+        // runs an event loop that repaints them). Controls refilled while
+        // connected write to the amplifier.
+        {
+            std::unique_ptr<BusyCursor> cursor(isConnected() ? new BusyCursor : nullptr);
+            showDesign();
+        }
         r.previousDesign.reset();
     }
     showMessages(r.messages);
@@ -680,11 +696,13 @@ void MainWindow::saveConfigurationToDisk()
 {
     if (!design())
         return;
-    const DesignSession::Result r = m_session->saveToDisk(
-        DesignFile::withDefaultSuffix(chooseFile(FileDialogKind::Save)));
+    const QString path = DesignFile::withDefaultSuffix(chooseFile(FileDialogKind::Save));
+    const DesignSession::Result r = m_session->saveToDisk(path);
     if (r.ok)
         m_recovery->markClean();
     showMessages(r.messages);
+    if (r.ok)
+        m_indicator->confirm(QStringLiteral("Saved to %1").arg(QFileInfo(path).fileName()));
 }
 
 void MainWindow::saveToAmplifier()
@@ -697,7 +715,7 @@ void MainWindow::saveToAmplifier()
 
 void MainWindow::loadConfigurationFromDevice()
 {
-    DesignSession::Result r = m_session->loadFromAmplifier();
+    DesignSession::Result r = busy([this] { return m_session->loadFromAmplifier(); });
     if (!r.ok) {
         showMessages(r.messages);
         showConnectionState(false);

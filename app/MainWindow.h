@@ -182,6 +182,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Runs a blocking amplifier operation under the busy cursor.
+    static DesignSession::Result busy(const std::function<DesignSession::Result()> &operation);
     void createIndicator();
     void createActions();
     void createToolBar();

@@ -96,8 +96,10 @@ QWidget *EQTableDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
 
     if (column == AppModel::TypeColumn) {
         auto *combo = new QComboBox(parent);
-        for (int code : stage->allowedTypes())
+        for (int code : stage->allowedTypes()) {
             combo->addItem(Biquad::typeName(code), code);
+            combo->setItemData(combo->count() - 1, filterTypeDescription(code), Qt::ToolTipRole);
+        }
         // Connected only now, so that filling the box does not apply a type.
         connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &EQTableDelegate::comboChanged);
         return combo;

@@ -50,7 +50,8 @@ QList<QWidget *> readingOrder(QWidget *parent)
     for (int start = 0; start < children.size();) {
         const QRect first = children.at(start)->geometry();
         int end = start + 1;
-        while (end < children.size() && children.at(end)->geometry().center().y() - first.center().y() <= first.height() / 2)
+        while (end < children.size()
+               && children.at(end)->geometry().center().y() - first.center().y() <= first.height() / 2)
             ++end;
         QList<QWidget *> row = children.mid(start, end - start);
         std::stable_sort(row.begin(), row.end(),

@@ -9,8 +9,7 @@
 
 namespace {
 
-struct BoxShape
-{
+struct BoxShape {
     double minimum = 0.0;
     double maximum = 0.0;
     QString prefix;

@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QPointer>
 #include <QTableView>
 
@@ -591,6 +592,9 @@ void TestWorkflows::saveToDiskFailures()
         rig.window->saveConfigurationToDisk();
     }
     QCOMPARE(rig.texts(), QStringList{message});
+    // A failed save confirms nothing.
+    auto note = [&rig] { return rig.window->findChild<QLabel *>(QStringLiteral("confirmationNote")); };
+    QVERIFY(!note() || !note()->isVisibleTo(rig.window.get()));
     QCOMPARE(svol->valueSlots().saved(), saved);
     QCOMPARE(svol->level(), saved - 3);
     // The previous file is whole, and nothing else was left behind.
@@ -602,6 +606,9 @@ void TestWorkflows::saveToDiskFailures()
         rig.messages.clear();
         rig.window->saveConfigurationToDisk();
         QVERIFY(rig.messages.isEmpty());
+        // Confirmed without a message box.
+        QVERIFY(note() && note()->isVisibleTo(rig.window.get()));
+        QCOMPARE(note()->text(), QStringLiteral("Saved to previous.pf3"));
         QCOMPARE(fileBytes(previousFile), rig.window->design()->toXmlBytes());
         QCOMPARE(svol->valueSlots().saved(), saved - 3);
     }
