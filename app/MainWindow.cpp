@@ -363,8 +363,11 @@ void MainWindow::createSwatches()
 
 // --- messages -------------------------------------------------------------------
 
-void MainWindow::showMessage(const QString &text)
+void MainWindow::showMessage(const QString &text, const QString &detail)
 {
+    // Kept on the shared box also when a sink takes the message, so that it
+    // can be read back.
+    m_messageBox->setInformativeText(detail);
     if (m_messageSink) {
         m_messageSink(MessageKind::Information, m_messageBox->windowTitle(), text);
         return;
@@ -375,6 +378,7 @@ void MainWindow::showMessage(const QString &text)
         QMessageBox box;
         box.setWindowTitle(m_messageBox->windowTitle());
         box.setText(text);
+        box.setInformativeText(detail);
         box.exec();
         return;
     }
@@ -382,10 +386,10 @@ void MainWindow::showMessage(const QString &text)
     m_messageBox->exec();
 }
 
-void MainWindow::showMessages(const QStringList &texts)
+void MainWindow::showMessages(const QStringList &texts, const QHash<QString, QString> &details)
 {
     for (const QString &text : texts)
-        showMessage(text);
+        showMessage(text, details.value(text));
 }
 
 void MainWindow::showConnectionLostWarning()
@@ -442,7 +446,7 @@ void MainWindow::connectToDevice()
     }
     if (!r.ok) {
         // Two or more bridges come without a message: which one is meant cannot be told.
-        showMessages(r.messages);
+        showMessages(r.messages, r.details);
         return;
     }
 
@@ -476,7 +480,7 @@ void MainWindow::superviseConnection()
 {
     const DesignSession::Result r = m_session->superviseConnection();
     if (r.linkStatus == AmplifierLink::Status::BridgeGone || r.linkStatus == AmplifierLink::Status::AmplifierOff) {
-        showMessages(r.messages);
+        showMessages(r.messages, r.details);
         disconnectFromDevice();
     }
     // The next run is scheduled only now, after any message was closed.
@@ -574,7 +578,7 @@ void MainWindow::presentLoad(DesignSession::Result r, History history)
         }
         r.previousDesign.reset();
     }
-    showMessages(r.messages);
+    showMessages(r.messages, r.details);
     if (r.connectionLost)
         showCommError();
 }
@@ -700,7 +704,7 @@ void MainWindow::saveConfigurationToDisk()
     const DesignSession::Result r = m_session->saveToDisk(path);
     if (r.ok)
         m_recovery->markClean();
-    showMessages(r.messages);
+    showMessages(r.messages, r.details);
     if (r.ok)
         m_indicator->confirm(QStringLiteral("Saved to %1").arg(QFileInfo(path).fileName()));
 }
@@ -717,7 +721,7 @@ void MainWindow::loadConfigurationFromDevice()
 {
     DesignSession::Result r = busy([this] { return m_session->loadFromAmplifier(); });
     if (!r.ok) {
-        showMessages(r.messages);
+        showMessages(r.messages, r.details);
         showConnectionState(false);
         return;
     }

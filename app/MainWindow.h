@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QString>
@@ -108,7 +109,8 @@ public:
     const QList<ElemFilterBank *> &rightCurveBanks() const { return m_curves->banks(PlotCurves::Right); }
 
     // Sets the message box's text and runs it modally (or hands it to the sink).
-    void showMessage(const QString &text);
+    // detail: a second line under the text, shown smaller; empty for none.
+    void showMessage(const QString &text, const QString &detail = QString());
 
     // Null restores the boxes.
     void setMessageSink(MessageSink sink) { m_messageSink = std::move(sink); }
@@ -207,7 +209,7 @@ private:
     // The controls show the curves' state again (after a load or an import).
     void showCurveControls();
 
-    void showMessages(const QStringList &texts);
+    void showMessages(const QStringList &texts, const QHash<QString, QString> &details = {});
     void showConnectionLostWarning();
     QString chooseFile(FileDialogKind kind);
     // Shows what a design workflow did: a replaced design is shown (showDesign),

@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTimer>
 
 namespace {
@@ -359,6 +360,8 @@ void TestConnection::pullOfAnEmptyAmplifierFails()
     const QByteArray before = design->toXmlBytes();
     QVERIFY(!rig.connectAndPull());
     QCOMPARE(rig.texts(), QStringList{Messages::LoadingFromDeviceFailed});
+    // The second line says why and what to do.
+    QCOMPARE(rig.window->messageBox()->informativeText(), QString::fromLatin1(Messages::NothingStoredDetail));
     verifyNotConnectedLook(rig);
     verifyActions(rig, false);
     QCOMPARE(rig.window->design(), design);

@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTableView>
 
@@ -348,6 +349,8 @@ void TestWorkflows::loadWhileConnected()
     std::unique_ptr<ElemModel> kx30 = DesignLoader::loadDesign(builtInPath("kx30")).model;
     QVERIFY(optionTexts(*kx20) != optionTexts(*kx30));
     if (!message.isEmpty()) {
+        // The second line says what to do.
+        QCOMPARE(rig.window->messageBox()->informativeText(), QString::fromLatin1(Messages::WrongModelDetail));
         QCOMPARE(rig.texts(), QStringList{message});
         QCOMPARE(rig.window->design(), previous);
         QCOMPARE(previous->toXmlBytes(), before);

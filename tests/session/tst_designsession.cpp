@@ -10,11 +10,14 @@
 #include "ElemOptiongroup.h"
 #include "ElemSystem.h"
 #include "HidBackend.h"
+#include "Messages.h"
 #include "SimBridge.h"
 #include "SimHidBackend.h"
 #include "SimTraffic.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -58,6 +61,8 @@ class TestDesignSession : public QObject
     Q_OBJECT
 
 private slots:
+    void openFailuresSayWhy_data();
+    void openFailuresSayWhy();
     void loadWhileConnected_data();
     void loadWhileConnected();
     void modelCheckFollowsAmplifierNotShownDesign();
@@ -242,6 +247,38 @@ void TestDesignSession::editWhileDisconnectedSendsNothing()
     QCOMPARE(rig.session.writeEdit(bank->filterAt(0)), AmplifierLink::Status::NotConnected);
     rig.session.writeEdit(design->system());
     QVERIFY(rig.bridge->transcript().isEmpty());
+}
+
+void TestDesignSession::openFailuresSayWhy_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing file") << "none.pf3" << false << "No such file";
+    QTest::newRow("a folder") << "folder.pf3" << true << "it is a folder";
+}
+
+void TestDesignSession::openFailuresSayWhy()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, folder);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(name);
+    if (folder)
+        QVERIFY(QDir(dir.path()).mkdir(name));
+
+    DesignSession session(false);
+    const DesignSession::Result r = session.loadFile(path);
+    QVERIFY(!r.ok);
+    // The first line stays the program's own text; the second names the file and why.
+    QCOMPARE(r.messages, QStringList{QString::fromLatin1(Messages::ErrorOpeningFile)});
+    const QString detail = r.details.value(r.messages.constFirst());
+    QVERIFY2(detail.startsWith(QDir::toNativeSeparators(path) + QLatin1String(": ")), qPrintable(detail));
+    QVERIFY2(detail.contains(reason, Qt::CaseInsensitive), qPrintable(detail));
+
+    // A cancelled dialog (no path) has nothing to add.
+    QVERIFY(session.loadFile(QString()).details.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestDesignSession)
