@@ -78,6 +78,7 @@ MainWindow::MainWindow(bool developerMode, QWidget *parent)
 
     m_ui->setupUi(this);
     SpinBoxClamp::installOn(this);
+    fitControlColumns();
     m_messageBox = std::make_unique<QMessageBox>();
     m_messageBox->setWindowTitle(QLatin1String(WindowTitle));
 
@@ -118,6 +119,28 @@ MainWindow::~MainWindow()
     m_curves = nullptr;
     m_bindings->clear();
     m_appModel->setRoot(nullptr);
+}
+
+void MainWindow::fitControlColumns()
+{
+    // The "Control" columns of the three channel pages are as wide as their
+    // widest caption needs ("User Adjustable?" in the style's font), all alike.
+    const QList<QWidget *> columns{m_ui->subLevelDB->parentWidget(), m_ui->leftLevelDB->parentWidget(),
+                                   m_ui->rightLevelDB->parentWidget()};
+    int width = columns.first()->maximumWidth();
+    for (QWidget *column : columns) {
+        int widest = 0;
+        for (QWidget *w : column->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            w->ensurePolished();
+            widest = qMax(widest, w->sizeHint().width());
+        }
+        // The box's frame and the layout's margins on both sides.
+        const QMargins margins = column->layout() ? column->layout()->contentsMargins() : QMargins();
+        const int frame = column->width() - column->contentsRect().width();
+        width = qMax(width, widest + margins.left() + margins.right() + frame);
+    }
+    for (QWidget *column : columns)
+        column->setFixedWidth(width);
 }
 
 void MainWindow::showEvent(QShowEvent *event)

@@ -186,6 +186,7 @@ protected:
 private:
     // Runs a blocking amplifier operation under the busy cursor.
     static DesignSession::Result busy(const std::function<DesignSession::Result()> &operation);
+    void fitControlColumns();
     void createIndicator();
     void createActions();
     void createToolBar();

@@ -87,6 +87,7 @@ private slots:
     void typedNumbersBeyondRangeBecomeTheLimit_data();
     void typedNumbersBeyondRangeBecomeTheLimit();
     void tabFollowsTheLayout();
+    void userAdjustableCaptionFits();
 
 private:
     template <typename T>
@@ -1031,6 +1032,21 @@ void TestMainWindow::tabFollowsTheLayout()
     }
     QCOMPARE(names.first(), QStringLiteral("subLevelDB"));
     QVERIFY2(names.contains("subDelayMS"), qPrintable(names.join(' ')));
+}
+
+void TestMainWindow::userAdjustableCaptionFits()
+{
+    auto *tabs = child<QTabWidget>(m_window.get(), "tabWidget");
+    tabs->setCurrentIndex(1);
+    QApplication::processEvents();
+    auto *box = child<QCheckBox>(m_window.get(), "obeyVolumePotChkBox");
+    QVERIFY(box->isVisible());
+    QVERIFY2(box->width() >= box->sizeHint().width(),
+             qPrintable(QStringLiteral("%1 < %2").arg(box->width()).arg(box->sizeHint().width())));
+    // The three channel pages keep one column width.
+    const int width = child<QWidget>(m_window.get(), "subLevelDB")->parentWidget()->width();
+    QCOMPARE(child<QWidget>(m_window.get(), "leftLevelDB")->parentWidget()->maximumWidth(), width);
+    QCOMPARE(child<QWidget>(m_window.get(), "rightLevelDB")->parentWidget()->maximumWidth(), width);
 }
 
 QTEST_MAIN(TestMainWindow)
