@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 #include "ui_MainWindow.h"
 
+#include "AboutText.h"
 #include "AppModel.h"
 #include "AutoEqDialog.h"
 #include "BusyCursor.h"
@@ -188,6 +189,8 @@ void MainWindow::createActions()
     connect(f->exportFiltersAction, &QAction::triggered, this, &MainWindow::exportFilters);
     connect(f->firmwareAction, &QAction::triggered, this, &MainWindow::showFirmwareVersion);
     connect(f->aboutAction, &QAction::triggered, this, &MainWindow::aboutQt);
+    connect(f->aboutProgramAction, &QAction::triggered, this,
+            [this] { QMessageBox::about(this, QStringLiteral("About Tamsu Quelmor"), aboutText()); });
     connect(f->recoverAction, &QAction::triggered, this, &MainWindow::recoverUnsavedDesign);
 
     m_indicator = std::make_unique<ConnectionIndicator>(

@@ -1,3 +1,4 @@
+#include "AboutText.h"
 #include "AppModel.h"
 #include "AppStyle.h"
 #include "ColorSwatch.h"
@@ -88,6 +89,7 @@ private slots:
     void typedNumbersBeyondRangeBecomeTheLimit();
     void tabFollowsTheLayout();
     void userAdjustableCaptionFits();
+    void aboutNamesVersions();
 
 private:
     template <typename T>
@@ -271,6 +273,9 @@ void TestMainWindow::actions_data()
     QTest::newRow("firmware") << "Show Firmware Version"
                               << "Show Firmware Version in Connected Device" << false << ""
                               << "";
+    QTest::newRow("about the program") << "About Tamsu Quelmor"
+                                       << "Show The Program's Version And The Libraries It Was Built With" << true << ""
+                                       << "";
     QTest::newRow("about") << "About Qt"
                            << "Show Info About Development Platform" << true << ""
                            << "";
@@ -341,7 +346,8 @@ void TestMainWindow::menusInOrder()
     QCOMPARE(actionTexts(menus.at(1)->menu()->actions()), (QStringList{"Undo", "Redo"}));
     QCOMPARE(actionTexts(menus.at(2)->menu()->actions()),
              (QStringList{"Connect To Amplifier", "Disconnect Amplifier"}));
-    QCOMPARE(actionTexts(menus.at(3)->menu()->actions()), (QStringList{"Show Firmware Version", "About Qt"}));
+    QCOMPARE(actionTexts(menus.at(3)->menu()->actions()),
+             (QStringList{"Show Firmware Version", "About Tamsu Quelmor", "About Qt"}));
 }
 
 void TestMainWindow::toolBarInOrder()
@@ -1032,6 +1038,15 @@ void TestMainWindow::tabFollowsTheLayout()
     }
     QCOMPARE(names.first(), QStringLiteral("subLevelDB"));
     QVERIFY2(names.contains("subDelayMS"), qPrintable(names.join(' ')));
+}
+
+void TestMainWindow::aboutNamesVersions()
+{
+    const QString text = aboutText();
+    QVERIFY(text.contains(QStringLiteral("Tamsu Quelmor " TAMSU_VERSION)));
+    QVERIFY(text.contains(QStringLiteral("Qt %1").arg(QLatin1String(qVersion()))));
+    for (const char *library : {"Qwt ", "hidapi ", "NLopt ", "zlib "})
+        QVERIFY2(text.contains(QLatin1String(library)), library);
 }
 
 void TestMainWindow::userAdjustableCaptionFits()
