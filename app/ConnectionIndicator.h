@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 class QAction;
+class QLabel;
 class QPushButton;
+class QTimer;
 
 // The window's presentation of the amplifier connection: the indicator button
 // at the right end of the toolbar and the enabled state of the actions that
@@ -44,10 +47,16 @@ public:
     // design. Any other look keeps its tooltip.
     void showConnectedDetail(const QString &serial, bool storedEqualsLive);
     void setActionsConnected(bool connected);
+    // A short-lived note below the button confirming what was done (a save),
+    // gone by itself after ConfirmationMs; it asks for no click.
+    void confirm(const QString &text);
+    static constexpr int ConfirmationMs = 3000;
 
 private:
     QPushButton *m_button;
     QAction *m_connectAction;
     QList<QAction *> m_deviceActions;
     Look m_look = Look::NotConnected;
+    QPointer<QLabel> m_note;
+    QTimer *m_noteTimer = nullptr;
 };

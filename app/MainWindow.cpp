@@ -1,9 +1,11 @@
 #include "MainWindow.h"
 #include "ui_MainWindow.h"
 
+#include "AboutText.h"
 #include "AmplifierChooser.h"
 #include "AppModel.h"
 #include "AutoEqDialog.h"
+#include "BusyCursor.h"
 #include "ColorSwatch.h"
 #include "ConnectionDialog.h"
 #include "ControlBindings.h"
@@ -22,6 +24,7 @@
 #include "ElemOption.h"
 #include "ExportFiltersDialog.h"
 #include "FilterTransfer.h"
+#include "FocusOrder.h"
 #include "ImportCurveDialog.h"
 #include "ImportFiltersDialog.h"
 #include "LimiterDialog.h"
@@ -31,16 +34,19 @@
 #include "PlotCurves.h"
 #include "PlotWidget.h"
 #include "RecoveryFile.h"
+#include "SpinBoxClamp.h"
 #include "TamsuVersion.h"
 #include "UiResources.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSizePolicy>
 #include <QStyle>
@@ -73,6 +79,8 @@ MainWindow::MainWindow(bool developerMode, QWidget *parent)
     initUiResources();
 
     m_ui->setupUi(this);
+    SpinBoxClamp::installOn(this);
+    fitControlColumns();
     m_messageBox = std::make_unique<QMessageBox>();
     m_messageBox->setWindowTitle(QLatin1String(WindowTitle));
 
@@ -115,6 +123,38 @@ MainWindow::~MainWindow()
     m_appModel->setRoot(nullptr);
 }
 
+void MainWindow::fitControlColumns()
+{
+    // The "Control" columns of the three channel pages are as wide as their
+    // widest caption needs ("User Adjustable?" in the style's font), all alike.
+    const QList<QWidget *> columns{m_ui->subLevelDB->parentWidget(), m_ui->leftLevelDB->parentWidget(),
+                                   m_ui->rightLevelDB->parentWidget()};
+    int width = columns.first()->maximumWidth();
+    for (QWidget *column : columns) {
+        int widest = 0;
+        for (QWidget *w : column->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            w->ensurePolished();
+            widest = qMax(widest, w->sizeHint().width());
+        }
+        // The box's frame and the layout's margins on both sides.
+        const QMargins margins = column->layout() ? column->layout()->contentsMargins() : QMargins();
+        const int frame = column->width() - column->contentsRect().width();
+        width = qMax(width, widest + margins.left() + margins.right() + frame);
+    }
+    for (QWidget *column : columns)
+        column->setFixedWidth(width);
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // The Tab order follows the laid-out form, which is only known once shown.
+    if (!m_focusOrderSet) {
+        m_focusOrderSet = true;
+        FocusOrder::followLayout(centralWidget());
+    }
+}
+
 // --- construction ---------------------------------------------------------------
 
 void MainWindow::createIndicator()
@@ -150,6 +190,8 @@ void MainWindow::createActions()
     connect(f->exportFiltersAction, &QAction::triggered, this, &MainWindow::exportFilters);
     connect(f->firmwareAction, &QAction::triggered, this, &MainWindow::showFirmwareVersion);
     connect(f->aboutAction, &QAction::triggered, this, &MainWindow::aboutQt);
+    connect(f->aboutProgramAction, &QAction::triggered, this,
+            [this] { QMessageBox::about(this, QStringLiteral("About Tamsu Quelmor"), aboutText()); });
     connect(f->recoverAction, &QAction::triggered, this, &MainWindow::recoverUnsavedDesign);
 
     m_indicator = std::make_unique<ConnectionIndicator>(
@@ -348,8 +390,11 @@ void MainWindow::createSwatches()
 
 // --- messages -------------------------------------------------------------------
 
-void MainWindow::showMessage(const QString &text)
+void MainWindow::showMessage(const QString &text, const QString &detail)
 {
+    // Kept on the shared box also when a sink takes the message, so that it
+    // can be read back.
+    m_messageBox->setInformativeText(detail);
     if (m_messageSink) {
         m_messageSink(MessageKind::Information, m_messageBox->windowTitle(), text);
         return;
@@ -360,6 +405,7 @@ void MainWindow::showMessage(const QString &text)
         QMessageBox box;
         box.setWindowTitle(m_messageBox->windowTitle());
         box.setText(text);
+        box.setInformativeText(detail);
         box.exec();
         return;
     }
@@ -367,10 +413,10 @@ void MainWindow::showMessage(const QString &text)
     m_messageBox->exec();
 }
 
-void MainWindow::showMessages(const QStringList &texts)
+void MainWindow::showMessages(const QStringList &texts, const QHash<QString, QString> &details)
 {
     for (const QString &text : texts)
-        showMessage(text);
+        showMessage(text, details.value(text));
 }
 
 void MainWindow::showConnectionLostWarning()
@@ -447,21 +493,21 @@ void MainWindow::connectToDevice()
     const QString serial = chooseAmplifier(&abandoned);
     if (abandoned)
         return;
-    const DesignSession::Result r = m_session->connectToAmplifier(serial);
+    const DesignSession::Result r = busy([this, &serial] { return m_session->connectToAmplifier(serial); });
     if (r.connectionLost) {
         showCommError();
         return;
     }
     if (!r.ok) {
         // Two or more bridges come without a message: which one is meant cannot be told.
-        showMessages(r.messages);
+        showMessages(r.messages, r.details);
         return;
     }
 
     // What the amplifier holds, read before the choice; a bus that fails
     // here ends the connection.
     DesignSession::HeldDesign held;
-    const DesignSession::Result read = m_session->readHeldDesign(&held);
+    const DesignSession::Result read = busy([this, &held] { return m_session->readHeldDesign(&held); });
     if (!read.ok) {
         showMessages(read.messages);
         disconnectFromDevice();
@@ -486,17 +532,20 @@ void MainWindow::connectToDevice()
 void MainWindow::saveConfigurationToDevice()
 {
     // The design read back after the save is the design edited: its history stays.
-    DesignSession::Result r = m_session->saveToAmplifier();
-    if (r.ok)
+    DesignSession::Result r = busy([this] { return m_session->saveToAmplifier(); });
+    const bool saved = r.ok;
+    if (saved)
         m_recovery->markClean();
     presentAmplifierLoad(std::move(r), History::Keep);
+    if (saved)
+        m_indicator->confirm(QStringLiteral("Saved to the amplifier"));
 }
 
 void MainWindow::superviseConnection()
 {
     const DesignSession::Result r = m_session->superviseConnection();
     if (r.linkStatus == AmplifierLink::Status::BridgeGone || r.linkStatus == AmplifierLink::Status::AmplifierOff) {
-        showMessages(r.messages);
+        showMessages(r.messages, r.details);
         disconnectFromDevice();
     }
     // The next run is scheduled only now, after any message was closed.
@@ -562,6 +611,13 @@ void MainWindow::showStoredMatch()
 
 // --- design workflows ---------------------------------------------------------------
 
+DesignSession::Result MainWindow::busy(const std::function<DesignSession::Result()> &operation)
+{
+    // The cursor is back before any message of the outcome is shown.
+    const BusyCursor cursor;
+    return operation();
+}
+
 void MainWindow::loadConfigurationFromDisk(bool useDefaultConfig)
 {
     const QString path = useDefaultConfig ? m_session->defaultDesignPath() : chooseFile(FileDialogKind::Open);
@@ -587,11 +643,15 @@ void MainWindow::presentLoad(DesignSession::Result r, History history)
             m_recovery->markClean();
         // The tables, curves and controls move to the new design while the
         // previous one is still alive in r (a message box shown on the way
-        // runs an event loop that repaints them).
-        showDesign();
+        // runs an event loop that repaints them). Controls refilled while
+        // connected write to the amplifier.
+        {
+            std::unique_ptr<BusyCursor> cursor(isConnected() ? new BusyCursor : nullptr);
+            showDesign();
+        }
         r.previousDesign.reset();
     }
-    showMessages(r.messages);
+    showMessages(r.messages, r.details);
     if (r.connectionLost)
         showCommError();
     showStoredMatch();
@@ -714,11 +774,13 @@ void MainWindow::saveConfigurationToDisk()
 {
     if (!design())
         return;
-    const DesignSession::Result r = m_session->saveToDisk(
-        DesignFile::withDefaultSuffix(chooseFile(FileDialogKind::Save)));
+    const QString path = DesignFile::withDefaultSuffix(chooseFile(FileDialogKind::Save));
+    const DesignSession::Result r = m_session->saveToDisk(path);
     if (r.ok)
         m_recovery->markClean();
-    showMessages(r.messages);
+    showMessages(r.messages, r.details);
+    if (r.ok)
+        m_indicator->confirm(QStringLiteral("Saved to %1").arg(QFileInfo(path).fileName()));
 }
 
 void MainWindow::saveToAmplifier()
@@ -731,9 +793,9 @@ void MainWindow::saveToAmplifier()
 
 void MainWindow::loadConfigurationFromDevice()
 {
-    DesignSession::Result r = m_session->loadFromAmplifier();
+    DesignSession::Result r = busy([this] { return m_session->loadFromAmplifier(); });
     if (!r.ok) {
-        showMessages(r.messages);
+        showMessages(r.messages, r.details);
         showConnectionState(false);
         return;
     }

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QString>
@@ -113,7 +114,8 @@ public:
     const QList<ElemFilterBank *> &rightCurveBanks() const { return m_curves->banks(PlotCurves::Right); }
 
     // Sets the message box's text and runs it modally (or hands it to the sink).
-    void showMessage(const QString &text);
+    // detail: a second line under the text, shown smaller; empty for none.
+    void showMessage(const QString &text, const QString &detail = QString());
 
     // Null restores the boxes.
     void setMessageSink(MessageSink sink) { m_messageSink = std::move(sink); }
@@ -185,7 +187,13 @@ public slots:
     void curveImported(QString curveType, QString channel, const double *freqArray, const double *levelArray, int npts,
                        QColor c);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    // Runs a blocking amplifier operation under the busy cursor.
+    static DesignSession::Result busy(const std::function<DesignSession::Result()> &operation);
+    void fitControlColumns();
     void createIndicator();
     void createActions();
     void createToolBar();
@@ -209,7 +217,7 @@ private:
     // The controls show the curves' state again (after a load or an import).
     void showCurveControls();
 
-    void showMessages(const QStringList &texts);
+    void showMessages(const QStringList &texts, const QHash<QString, QString> &details = {});
     void showConnectionLostWarning();
     QString chooseFile(FileDialogKind kind);
     // With several amplifiers attached, the serial of the one to connect to
@@ -253,6 +261,7 @@ private:
 
     std::unique_ptr<Ui::MainWindow> m_ui;
     const bool m_developerMode;
+    bool m_focusOrderSet = false;
 
     // The current design and the amplifier link. Views and curves point into
     // the design, so the destructor detaches them before it goes.

@@ -567,8 +567,12 @@ int run(const QStringList &args, FILE *out, FILE *err)
         {QStringLiteral("filters"), [](const QStringList &a, const Io &o) { return filtersCommand(a, o.out, o.err); }},
     };
     const auto it = commands.find(command);
-    if (it == commands.end())
-        return io.usage();
+    if (it == commands.end()) {
+        const int status = io.usage();
+        // The usage line stays as it is; the next one names what was not understood.
+        std::fprintf(err, "tamsu-cli: unknown command '%s'\n", command.toLocal8Bit().constData());
+        return status;
+    }
     return finishOutput(it->second(args.mid(1), io), io);
 }
 

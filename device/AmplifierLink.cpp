@@ -306,9 +306,11 @@ AmplifierLink::Result AmplifierLink::readStoredDesign(StoredState *state, QByteA
 
 AmplifierLink::Result AmplifierLink::loadConfigurationFromDevice()
 {
-    Result r = readDeviceImage();
+    StoredState state = StoredState::Read;
+    Result r = readStoredDesign(&state);
     if (r.ok())
         return r;
+    r.nothingStored = state == StoredState::Erased;
     r.messages << QLatin1String(Messages::LoadingFromDeviceFailed);
     r.linkClosed = m_connected;
     disconnect();

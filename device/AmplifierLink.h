@@ -81,6 +81,8 @@ public:
         // design, converted. Ok from saveConfigurationToDevice: the design as
         // saved (model overlay applied, values committed).
         QByteArray designText;
+        // loadConfigurationFromDevice: the amplifier holds no stored design at all.
+        bool nothingStored = false;
 
         bool ok() const { return status == Status::Ok; }
     };

@@ -107,6 +107,31 @@ QString filterTypeName(int code)
     return QString::fromLatin1(filterTypeNames[code]);
 }
 
+QString filterTypeDescription(int code)
+{
+    static const char *const descriptions[FILTER_TYPE_COUNT] = {
+        "Mute: passes nothing",
+        "Flat: passes everything unchanged",
+        "Invert: passes everything with the polarity inverted",
+        "First-order low-pass",
+        "Second-order low-pass",
+        "First-order high-pass",
+        "Second-order high-pass",
+        "Bass shelf: raises or lowers everything below the frequency",
+        "Treble shelf: raises or lowers everything above the frequency",
+        "Parametric EQ: a boost or cut around the frequency, as wide as Q says",
+        "First-order all-pass (reserved: acts as a flat stage)",
+        "Second-order all-pass (reserved: acts as a flat stage)",
+        "Band-pass (reserved: acts as a flat stage)",
+        "Notch (reserved: acts as a flat stage)",
+        "Horn EQ (reserved: acts as a flat stage)",
+        "Second-order high-pass with a notch below the frequency",
+    };
+    if (code < 0 || code >= FILTER_TYPE_COUNT)
+        return QString();
+    return QString::fromLatin1(descriptions[code]);
+}
+
 int filterTypeFromName(const QString &name)
 {
     for (int code = 0; code < FILTER_TYPE_COUNT; ++code) {

@@ -54,6 +54,8 @@ extern const AlignmentSection alignmentTable[ALIGNMENT_COUNT][SECTIONS_PER_CROSS
 
 // "MUTE" ... "HPF2_WITH_NOTCH"; "UNKNOWN" for any other code.
 QString filterTypeName(int code);
+// What a type does, in words for a tooltip ("BSHLF": bass shelf); empty for an unknown code.
+QString filterTypeDescription(int code);
 // The code of a type name (case-sensitive), or -1 when the text names no type.
 int filterTypeFromName(const QString &name);
 // "FLAT" ... "LR48"; "Unknown" for any other code.

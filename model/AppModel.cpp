@@ -1,5 +1,7 @@
 #include "AppModel.h"
 
+#include "Biquad.h"
+
 #include "ElemFilterBank.h"
 #include "ElemModel.h"
 #include "ElemOption.h"
@@ -254,6 +256,14 @@ int AppModel::columnCount(const QModelIndex &parent) const
 
 QVariant AppModel::data(const QModelIndex &index, int role) const
 {
+    if (role == Qt::ToolTipRole) {
+        // A stage's type name says what the type does.
+        const Elem *e = index.column() == TypeColumn ? elemAt(index) : nullptr;
+        if (!e || e->elemKind() != KindFilter)
+            return QVariant();
+        const QString tip = filterTypeDescription(e->fieldData(TypeColumn, TypeCodeRole).toInt());
+        return tip.isEmpty() ? QVariant() : QVariant(tip);
+    }
     if (role != Qt::DisplayRole && role != Qt::EditRole && role != TypeCodeRole && role != CellTextRole)
         return QVariant();
     const Elem *e = elemAt(index);

@@ -47,6 +47,12 @@ inline const char *const WriteParamBlockFailed = "write param block failed!";
 inline const char *const WriteMasterBlockFailed = "write master block failed!";
 inline const char *const WriteCompressedXmlFailed = "write compressed XML failed!";
 inline const char *const LoadingFromDeviceFailed = "ERROR loading Config from device!";
+// Second lines: what the amplifier holds, and what to do about a model mismatch.
+inline const char *const NothingStoredDetail =
+    "The amplifier holds no stored design yet: connect again and choose PUSH to store one first.";
+inline const char *const WrongModelDetail =
+    "Load a design made for this amplifier's model (Create New Design while connected gives its default), "
+    "or an Unassigned design, and save again.";
 // A save that replaced a stored design it could not read (the save succeeded).
 inline const char *const StoredDesignReplaced =
     "The amplifier's previous stored design was unreadable and has been replaced.";

@@ -13,6 +13,9 @@
 #include "ModelAdaptation.h"
 #include "ProjectReader.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <new>
 
 namespace {
@@ -23,6 +26,25 @@ DesignSession::Result refused(const QString &message)
     r.ok = false;
     r.messages << message;
     return r;
+}
+
+// The path and the reason a file could not be opened for reading. Nothing is
+// opened here: a FIFO without a writer would wait for one.
+QString openFailureDetail(const QString &path)
+{
+    const QFileInfo info(path);
+    QString reason;
+    if (!info.exists())
+        reason = QStringLiteral("No such file or directory");
+    else if (info.isDir())
+        reason = QStringLiteral("it is a folder");
+    else if (!info.isFile())
+        reason = QStringLiteral("it is not a regular file");
+    else if (!info.isReadable())
+        reason = QStringLiteral("Permission denied");
+    else
+        reason = QStringLiteral("it is not a design file this program can convert");
+    return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), reason);
 }
 
 } // namespace
@@ -51,8 +73,12 @@ DesignSession::Result DesignSession::applyDesignText(const QByteArray &text, Ori
     context.currentModel = isConnected() ? connectedModel() : QString();
     context.overlay = [this](ElemModel *design) { return m_link.overlayModelConfig(design); };
     const ModelAdaptation::Result adapted = ModelAdaptation::adapt(parsed.model.get(), context);
-    if (!adapted.ok())
-        return refused(adapted.message);
+    if (!adapted.ok()) {
+        Result refusal = refused(adapted.message);
+        if (adapted.outcome == ModelAdaptation::Outcome::WrongModel)
+            refusal.details.insert(adapted.message, QLatin1String(Messages::WrongModelDetail));
+        return refusal;
+    }
 
     Result r;
     r.designReplaced = true;
@@ -72,8 +98,12 @@ DesignSession::Result DesignSession::applyDesignText(const QByteArray &text, Ori
 DesignSession::Result DesignSession::loadFile(const QString &path)
 {
     const DesignLoader::Text text = DesignLoader::readDesignText(path);
-    if (text.status != DesignLoader::Status::Ok)
-        return refused(text.message);
+    if (text.status != DesignLoader::Status::Ok) {
+        Result r = refused(text.message);
+        if (text.status == DesignLoader::Status::CannotOpen && !path.isEmpty())
+            r.details.insert(text.message, openFailureDetail(path));
+        return r;
+    }
     return applyDesignText(text.text);
 }
 
@@ -163,6 +193,11 @@ DesignSession::Result DesignSession::linkResult(const AmplifierLink::Result &r) 
     out.linkStatus = r.status;
     out.connectionLost = r.status == AmplifierLink::Status::ConnectionLost;
     out.designText = r.designText;
+    if (r.nothingStored)
+        out.details.insert(QLatin1String(Messages::LoadingFromDeviceFailed),
+                           QLatin1String(Messages::NothingStoredDetail));
+    if (r.status == AmplifierLink::Status::WrongModel && !r.messages.isEmpty())
+        out.details.insert(r.messages.constFirst(), QLatin1String(Messages::WrongModelDetail));
     return out;
 }
 

@@ -46,6 +46,9 @@ public:
         bool ok = true;
         // The texts to show, in this order; empty when nothing is shown.
         QStringList messages;
+        // A second line for a message, by the message's text: the file and
+        // the system's reason, what the amplifier holds, what to do.
+        QHash<QString, QString> details;
         // A frame failed on the way: the link is closed and the caller shows
         // the lost-connection warning after the messages.
         bool connectionLost = false;

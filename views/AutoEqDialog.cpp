@@ -10,6 +10,7 @@
 #include "ElemModel.h"
 #include "PlotWidget.h"
 #include "PreviewPlotDataSource.h"
+#include "SpinBoxClamp.h"
 #include "SweepPlotDataSource.h"
 #include "TargetPlotDataSource.h"
 
@@ -55,6 +56,7 @@ AutoEqDialog::AutoEqDialog(DesignSession *session, AppModel *model, PlotCurves *
     : QDialog(parent), m_ui(std::make_unique<Ui::AutoEqDialog>()), m_session(session), m_model(model), m_curves(curves)
 {
     m_ui->setupUi(this);
+    SpinBoxClamp::installOn(this);
     m_ui->buttonBox->button(QDialogButtonBox::Apply)->setEnabled(false);
     m_ui->buttonBox->button(QDialogButtonBox::Apply)->setObjectName(QStringLiteral("applyButton"));
     m_ui->buttonBox->button(QDialogButtonBox::Apply)->setText(QStringLiteral("&Apply"));

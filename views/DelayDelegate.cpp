@@ -2,6 +2,7 @@
 
 #include "AppModel.h"
 #include "ElemModel.h"
+#include "SpinBoxClamp.h"
 #include "SpinBoxShownValue.h"
 
 #include <QDoubleSpinBox>
@@ -89,6 +90,7 @@ void DelayDelegate::setEditorData(QWidget *editor, const QModelIndex &index) con
     // would otherwise write the value clamped by the new maximum, or a
     // converted one, back into the design.
     const QSignalBlocker hold(box);
+    SpinBoxClamp::install(box);
     box->setMaximum(unitMaximum(unit));
     box->setSingleStep(unitStep(unit));
     box->setValue(samplesToUnits(samples, unit));

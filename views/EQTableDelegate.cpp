@@ -3,6 +3,7 @@
 #include "AppModel.h"
 #include "Biquad.h"
 #include "ElemFilter.h"
+#include "SpinBoxClamp.h"
 #include "SpinBoxShownValue.h"
 
 #include <QComboBox>
@@ -95,8 +96,10 @@ QWidget *EQTableDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
 
     if (column == AppModel::TypeColumn) {
         auto *combo = new QComboBox(parent);
-        for (int code : stage->allowedTypes())
+        for (int code : stage->allowedTypes()) {
             combo->addItem(Biquad::typeName(code), code);
+            combo->setItemData(combo->count() - 1, filterTypeDescription(code), Qt::ToolTipRole);
+        }
         // Connected only now, so that filling the box does not apply a type.
         connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &EQTableDelegate::comboChanged);
         return combo;
@@ -105,6 +108,7 @@ QWidget *EQTableDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
     if (isValueColumn(column)) {
         auto *box = new QDoubleSpinBox(parent);
         box->setKeyboardTracking(false);
+        SpinBoxClamp::install(box);
         const bool peq = stageTypeAt(index) == PEQ;
         switch (column) {
         case AppModel::FreqColumn:

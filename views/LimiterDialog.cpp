@@ -10,6 +10,7 @@
 #include "ElemOptiongroup.h"
 #include "LimiterPlotWidget.h"
 #include "PlotWidget.h"
+#include "SpinBoxClamp.h"
 
 #include <QDataWidgetMapper>
 #include <QDoubleSpinBox>
@@ -66,6 +67,12 @@ void setUpSpinBox(QDoubleSpinBox *box, double min, double max, double step = -1.
 LimiterDialog::LimiterDialog(QWidget *parent) : QDialog(parent), m_ui(std::make_unique<Ui::LimiterDialog>())
 {
     m_ui->setupUi(this);
+    SpinBoxClamp::installOn(this);
+    // Escape closes the dialog as its close button does (every edit is
+    // already in the design), also while a field has the focus: a spin box
+    // claims the key for itself before the dialog could see it.
+    for (QAbstractSpinBox *box : findChildren<QAbstractSpinBox *>())
+        box->installEventFilter(this);
     setWindowTitle(QStringLiteral("Dual Band Limiter"));
     setAttribute(Qt::WA_DeleteOnClose);
 
@@ -210,8 +217,26 @@ void LimiterDialog::elemChanged(Elem *elem)
 
 void LimiterDialog::keyPressEvent(QKeyEvent *event)
 {
-    // Neither Enter (confirming a spin box) nor Escape closes the dialog.
+    // Enter only confirms a spin box; Escape closes.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        close();
+        return;
+    }
     event->ignore();
+}
+
+bool LimiterDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            event->accept();
+            close();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void LimiterDialog::submitLow()

@@ -26,8 +26,8 @@ class LimiterDialog;
 // through the AppModel, which announces it like any other edit; the dialog
 // keeps no copy, so closing it keeps every change.
 //
-// The dialog deletes itself when it is closed (OK or the window's close
-// button; Enter and Escape do not close it), and closes itself when the model
+// The dialog deletes itself when it is closed (OK, Escape or the window's
+// close button; Enter does not close it), and closes itself when the model
 // is reset, since its bindings belong to the design that goes away.
 // Elements missing from the design are skipped with their controls; a design
 // whose selection names no option leaves every control unbound.
@@ -55,6 +55,7 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void submitLow();

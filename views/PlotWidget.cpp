@@ -7,8 +7,10 @@
 #include "PlotDataSource.h"
 #include "RawSeriesData.h"
 
+#include <qwt_picker_machine.h>
 #include <qwt_plot_curve.h>
 #include <qwt_plot_grid.h>
+#include <qwt_plot_picker.h>
 #include <qwt_scale_engine.h>
 #include <qwt_scale_widget.h>
 
@@ -47,6 +49,43 @@ struct PlotWidget::SourceCurve {
     QPen pen;
 };
 
+namespace {
+
+// Frequency and level under the mouse, shown next to the cursor.
+class ReadoutPicker : public QwtPlotPicker
+{
+public:
+    explicit ReadoutPicker(QWidget *canvas)
+        : QwtPlotPicker(QwtPlot::xBottom, QwtPlot::yLeft, QwtPicker::CrossRubberBand, QwtPicker::AlwaysOn, canvas)
+    {
+        setObjectName(QStringLiteral("plotReadout"));
+        setStateMachine(new QwtPickerTrackerMachine);
+        setTrackerPen(QPen(Qt::white));
+        setRubberBandPen(QPen(Qt::gray, 1.0, Qt::DotLine));
+    }
+
+protected:
+    QwtText trackerTextF(const QPointF &pos) const override
+    {
+        QwtText text(PlotWidget::readout(pos));
+        text.setBackgroundBrush(QBrush(QColor(10, 10, 10, 200)));
+        return text;
+    }
+};
+
+} // namespace
+
+QString PlotWidget::readout(const QPointF &point)
+{
+    // Whole hertz from 100 Hz up, tenths below; levels in tenths of a dB.
+    const double hz = point.x();
+    const QString freq = hz >= 100.0 ? QString::number(qRound(hz)) : QString::number(hz, 'f', 1);
+    double db = std::round(point.y() * 10.0) / 10.0;
+    if (db == 0.0)
+        db = 0.0; // no "-0.0"
+    return QStringLiteral("%1 Hz, %2 dB").arg(freq, QString::number(db, 'f', 1));
+}
+
 PlotWidget::PlotWidget(QWidget *parent) : QwtPlot(parent)
 {
     setGeometry(0, 0, 420, 280);
@@ -68,6 +107,11 @@ PlotWidget::PlotWidget(QWidget *parent) : QwtPlot(parent)
     m_grid->setMajorPen(QPen(Qt::white, 1.0, Qt::DotLine, Qt::SquareCap, Qt::BevelJoin));
     m_grid->setMinorPen(QPen(Qt::gray, 1.0, Qt::DotLine, Qt::SquareCap, Qt::BevelJoin));
     m_grid->attach(this);
+
+    // Axis titles in the scales' colour, and a readout under the mouse.
+    setAxisTitle(QwtPlot::xBottom, QStringLiteral("Hz"));
+    setAxisTitle(QwtPlot::yLeft, QStringLiteral("dB"));
+    new ReadoutPicker(canvas());
 
     fillPlotGrid(m_freqs);
     m_cascade = std::make_unique<CascadeResponse>(m_freqs, PLOT_POINTS, SAMPLE_RATE);

@@ -120,6 +120,8 @@ public:
     // Index into the bank curves, -1 for none.
     int activeCurve() const { return m_activeCurve; }
     static QColor curveColor(int tabNum);
+    // The cursor readout of a point of the plot: "125 Hz, -3.5 dB".
+    static QString readout(const QPointF &point);
 
 public slots:
     // Recomputes the bank curves over this list (a list never added changes nothing).

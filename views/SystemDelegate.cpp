@@ -1,6 +1,7 @@
 #include "SystemDelegate.h"
 
 #include "AppModel.h"
+#include "SpinBoxClamp.h"
 #include "SpinBoxShownValue.h"
 
 #include <QComboBox>
@@ -30,6 +31,7 @@ void SystemDelegate::setEditorData(QWidget *editor, const QModelIndex &index) co
     // Filling the box is not an edit: the window submits the whole system
     // mapper on valueChanged, which would write controls not yet filled.
     const QSignalBlocker hold(box);
+    SpinBoxClamp::install(box);
     box->setValue(index.data(Qt::EditRole).toInt() / 60.0);
 }
 

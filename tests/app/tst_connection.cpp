@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -56,6 +57,59 @@ QByteArray written(const QByteArray &designText)
     return reader.read(designText, &model) ? model.toXmlBytes() : QByteArray();
 }
 
+// The simulated bridge, noting whether the busy cursor was up at each report
+// written to it.
+class CursorWatch : public HidBackend
+{
+public:
+    struct Counts {
+        int busy = 0;
+        int idle = 0;
+    };
+
+    explicit CursorWatch(std::shared_ptr<SimBridge> bridge) : m_sim(std::make_shared<SimHidBackend>(bridge)) {}
+    int deviceCount(quint16 vendorId, quint16 productId) override { return m_sim->deviceCount(vendorId, productId); }
+    std::unique_ptr<HidDevice> open(int index, quint16 vendorId, quint16 productId) override
+    {
+        auto device = m_sim->open(index, vendorId, productId);
+        return device ? std::make_unique<Device>(std::move(device), counts) : nullptr;
+    }
+
+    std::shared_ptr<Counts> counts = std::make_shared<Counts>();
+
+private:
+    class Device : public HidDevice
+    {
+    public:
+        Device(std::unique_ptr<HidDevice> inner, std::shared_ptr<Counts> counts)
+            : m_inner(std::move(inner)), m_counts(std::move(counts))
+        {}
+        int writeReport(const quint8 *data, int length) override
+        {
+            const QCursor *cursor = QApplication::overrideCursor();
+            ++(cursor && cursor->shape() == Qt::WaitCursor ? m_counts->busy : m_counts->idle);
+            return m_inner->writeReport(data, length);
+        }
+        int readReport(quint8 *data, int length, int timeoutMs) override
+        {
+            return m_inner->readReport(data, length, timeoutMs);
+        }
+        int sendFeatureReport(const quint8 *data, int length) override
+        {
+            return m_inner->sendFeatureReport(data, length);
+        }
+        int getFeatureReport(quint8 *data, int length) override { return m_inner->getFeatureReport(data, length); }
+        bool productString(QString *text) override { return m_inner->productString(text); }
+        bool serialString(QString *text) override { return m_inner->serialString(text); }
+
+    private:
+        std::unique_ptr<HidDevice> m_inner;
+        std::shared_ptr<Counts> m_counts;
+    };
+
+    std::shared_ptr<SimHidBackend> m_sim;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(SimBridge::Fault)
@@ -79,6 +133,8 @@ private slots:
     void tooltipSaysWhetherTheLiveDesignIsStored();
     void pullThroughTheDialog();
     void pullOfAnEmptyAmplifierFails();
+    void busyCursorOnlyWhileTheAmplifierWorks();
+    void savesAreConfirmedWithoutAClick();
     void closingTheDialog_data();
     void closingTheDialog();
     void disconnectAndFirmwareVersion();
@@ -439,10 +495,67 @@ void TestConnection::pullOfAnEmptyAmplifierFails()
     const QByteArray before = design->toXmlBytes();
     QVERIFY(!rig.connectAndPull());
     QCOMPARE(rig.texts(), QStringList{Messages::LoadingFromDeviceFailed});
+    // The second line says why and what to do.
+    QCOMPARE(rig.window->messageBox()->informativeText(), QString::fromLatin1(Messages::NothingStoredDetail));
     verifyNotConnectedLook(rig);
     verifyActions(rig, false);
     QCOMPARE(rig.window->design(), design);
     QCOMPARE(design->toXmlBytes(), before);
+}
+
+void TestConnection::busyCursorOnlyWhileTheAmplifierWorks()
+{
+    // Connect, push, save and pull: every report goes out under the busy
+    // cursor. A failed pull's message is shown with the normal cursor.
+    WindowRig rig;
+    auto watch = std::make_shared<CursorWatch>(rig.bridge);
+    HidBackend::install(watch);
+    QList<bool> busyAtMessage;
+    rig.window->setMessageSink([&](Kind, const QString &, const QString &text) {
+        busyAtMessage << (QApplication::overrideCursor() != nullptr);
+        rig.messages.append({Kind::Information, QString(), text});
+    });
+
+    // A new amplifier holds no stored design: the pull fails with a message.
+    QVERIFY(!rig.connectAndPull());
+    QVERIFY(!rig.messages.isEmpty());
+    QCOMPARE(busyAtMessage.size(), rig.messages.size());
+    QVERIFY(!busyAtMessage.contains(true));
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    rig.messages.clear();
+
+    QVERIFY(rig.connectAndPush());
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    rig.control<QAction>("saveToDeviceAction")->trigger();
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    rig.window->loadConfigurationFromDevice();
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    QVERIFY2(rig.messages.isEmpty(), qPrintable(rig.texts().join('\n')));
+    QVERIFY(watch->counts->busy > 0);
+    QCOMPARE(watch->counts->idle, 0);
+}
+
+void TestConnection::savesAreConfirmedWithoutAClick()
+{
+    WindowRig rig;
+    QVERIFY(rig.connectAndPush());
+    QVERIFY(rig.messages.isEmpty());
+    auto *note = rig.window->findChild<QLabel *>(QStringLiteral("confirmationNote"));
+    QVERIFY(note);
+    QVERIFY(note->isVisibleTo(rig.window.get()));
+    QCOMPARE(note->text(), QStringLiteral("Saved to the amplifier"));
+    // It goes by itself.
+    auto *timer = note->findChild<QTimer *>();
+    QVERIFY(timer && timer->isActive() && timer->isSingleShot());
+    QCOMPARE(timer->interval(), ConnectionIndicator::ConfirmationMs);
+    QVERIFY(ConnectionIndicator::ConfirmationMs >= 2000 && ConnectionIndicator::ConfirmationMs <= 5000);
+
+    // A save that fails keeps its message box and confirms nothing.
+    note->hide();
+    rig.bridge->injectFault(Fault::NoAcknowledge);
+    rig.control<QAction>("saveToDeviceAction")->trigger();
+    QVERIFY(!rig.messages.isEmpty());
+    QVERIFY(!note->isVisibleTo(rig.window.get()));
 }
 
 void TestConnection::closingTheDialog_data()

@@ -1,3 +1,4 @@
+#include "AboutText.h"
 #include "AppModel.h"
 #include "AppStyle.h"
 #include "ColorSwatch.h"
@@ -84,6 +85,11 @@ private slots:
     void delayUnitCaptions_data();
     void delayUnitCaptions();
     void newDesignReplacesTheDesign();
+    void typedNumbersBeyondRangeBecomeTheLimit_data();
+    void typedNumbersBeyondRangeBecomeTheLimit();
+    void tabFollowsTheLayout();
+    void userAdjustableCaptionFits();
+    void aboutNamesVersions();
 
 private:
     template <typename T>
@@ -125,7 +131,7 @@ QStringList TestMainWindow::actionTexts(const QList<QAction *> &actions)
 {
     QStringList texts;
     for (QAction *action : actions)
-        texts << (action->isSeparator() ? QStringLiteral("|") : action->text());
+        texts << (action->isSeparator() ? QStringLiteral("|") : QString(action->text()).remove(QLatin1Char('&')));
     return texts;
 }
 
@@ -223,37 +229,56 @@ void TestMainWindow::actions_data()
     QTest::addColumn<QString>("tip");
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<QString>("icon");
+    QTest::addColumn<QString>("shortcut");
 
     QTest::newRow("new design") << "Create New Design"
-                                << "Create New Design" << true << "img-nor-newdesign.png";
+                                << "Create New Design" << true << "img-nor-newdesign.png"
+                                << "Ctrl+N";
     QTest::newRow("exit") << "Exit"
-                          << "Exit Program" << true << "";
+                          << "Exit Program" << true << ""
+                          << "Ctrl+Q";
     QTest::newRow("connect") << "Connect To Amplifier"
-                             << "Connect To Amplifier" << true << "img-nor-connect.png";
+                             << "Connect To Amplifier" << true << "img-nor-connect.png"
+                             << "";
     QTest::newRow("disconnect") << "Disconnect Amplifier"
-                                << "End communications link with amplifier" << false << "img-nor-disconnect.png";
+                                << "End communications link with amplifier" << false << "img-nor-disconnect.png"
+                                << "";
     QTest::newRow("save to disk") << "Save To Disk"
-                                  << "Save Settings To Disk" << true << "img-nor-savetodisk.png";
+                                  << "Save Settings To Disk" << true << "img-nor-savetodisk.png"
+                                  << "Ctrl+S";
     QTest::newRow("load from disk") << "Load From Disk"
-                                    << "Load Settings From Disk" << true << "img-nor-readfromdisk.png";
+                                    << "Load Settings From Disk" << true << "img-nor-readfromdisk.png"
+                                    << "Ctrl+O";
     QTest::newRow("save to amplifier") << "Save To Amplifier"
-                                       << "Save Settings To Amplifier" << false << "img-nor-savetodevice.png";
+                                       << "Save Settings To Amplifier" << false << "img-nor-savetodevice.png"
+                                       << "";
     QTest::newRow("load from amplifier") << "Load From Amplifier"
-                                         << "Load Settings from Amplifier" << false << "img-nor-readfromdevice.png";
+                                         << "Load Settings from Amplifier" << false << "img-nor-readfromdevice.png"
+                                         << "";
     QTest::newRow("factory settings") << "Reload Factory Settings"
-                                      << "Reload Factory Settings" << true << "img-nor-revertfactory.png";
+                                      << "Reload Factory Settings" << true << "img-nor-revertfactory.png"
+                                      << "";
     QTest::newRow("revert") << "Revert To Last Saved"
-                            << "Revert to Last Saved Settings" << true << "img-nor-revertsaved.png";
+                            << "Revert to Last Saved Settings" << true << "img-nor-revertsaved.png"
+                            << "";
     QTest::newRow("import curve") << "Import Curve..."
-                                  << "Import Curve For EQ/Analysis" << true << "img-nor-importcurve.png";
+                                  << "Import Curve For EQ/Analysis" << true << "img-nor-importcurve.png"
+                                  << "Ctrl+I";
     QTest::newRow("import filters") << "Import Filters..."
-                                    << "Import Filter Settings Into An EQ Bank" << true << "";
+                                    << "Import Filter Settings Into An EQ Bank" << true << ""
+                                    << "";
     QTest::newRow("export filters") << "Export Filters..."
-                                    << "Export An EQ Bank As Filter Settings" << true << "";
+                                    << "Export An EQ Bank As Filter Settings" << true << ""
+                                    << "";
     QTest::newRow("firmware") << "Show Firmware Version"
-                              << "Show Firmware Version in Connected Device" << false << "";
+                              << "Show Firmware Version in Connected Device" << false << ""
+                              << "";
+    QTest::newRow("about the program") << "About Tamsu Quelmor"
+                                       << "Show The Program's Version And The Libraries It Was Built With" << true << ""
+                                       << "";
     QTest::newRow("about") << "About Qt"
-                           << "Show Info About Development Platform" << true << "";
+                           << "Show Info About Development Platform" << true << ""
+                           << "";
 }
 
 void TestMainWindow::actions()
@@ -262,6 +287,7 @@ void TestMainWindow::actions()
     QFETCH(QString, tip);
     QFETCH(bool, enabled);
     QFETCH(QString, icon);
+    QFETCH(QString, shortcut);
 
     QList<QAction *> found;
     for (QAction *action : m_window->findChildren<QAction *>())
@@ -272,6 +298,10 @@ void TestMainWindow::actions()
     QCOMPARE(action->parent(), m_window.get());
     QCOMPARE(action->statusTip(), tip);
     QCOMPARE(action->isEnabled(), enabled);
+    // Menus show an action's shortcut next to its text.
+    QCOMPARE(action->shortcut(), QKeySequence(shortcut));
+    if (!shortcut.isEmpty())
+        QCOMPARE(action->shortcutContext(), Qt::WindowShortcut);
     if (icon.isEmpty()) {
         QVERIFY(action->icon().isNull());
     } else {
@@ -301,6 +331,11 @@ void TestMainWindow::menusInOrder()
     auto *menuBar = child<QMenuBar>(m_window.get(), "menuBar");
     QVERIFY(menuBar);
     QCOMPARE(actionTexts(menuBar->actions()), (QStringList{"File", "Edit", "Connection", "Help"}));
+    // Alt and the first letter open each menu.
+    QStringList titles;
+    for (QAction *menu : menuBar->actions())
+        titles << menu->text();
+    QCOMPARE(titles, (QStringList{"&File", "&Edit", "&Connection", "&Help"}));
 
     const QList<QAction *> menus = menuBar->actions();
     QCOMPARE(actionTexts(menus.at(0)->menu()->actions()),
@@ -311,7 +346,8 @@ void TestMainWindow::menusInOrder()
     QCOMPARE(actionTexts(menus.at(1)->menu()->actions()), (QStringList{"Undo", "Redo"}));
     QCOMPARE(actionTexts(menus.at(2)->menu()->actions()),
              (QStringList{"Connect To Amplifier", "Disconnect Amplifier"}));
-    QCOMPARE(actionTexts(menus.at(3)->menu()->actions()), (QStringList{"Show Firmware Version", "About Qt"}));
+    QCOMPARE(actionTexts(menus.at(3)->menu()->actions()),
+             (QStringList{"Show Firmware Version", "About Tamsu Quelmor", "About Qt"}));
 }
 
 void TestMainWindow::toolBarInOrder()
@@ -925,6 +961,107 @@ void TestMainWindow::newDesignReplacesTheDesign()
              static_cast<Elem *>(CurveBanks::filterBank(window.design(), QStringLiteral("SUEQ"))));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(table->findChildren<EQTableDelegate *>().size(), 1);
+}
+
+void TestMainWindow::typedNumbersBeyondRangeBecomeTheLimit_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("delayUnit");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("shown");
+
+    // Left to the boxes, each of these would lose its last digit.
+    QTest::newRow("level above the maximum") << "subLevelDB" << 2 << "30" << 12.0;
+    QTest::newRow("level below the minimum") << "leftLevelDB" << 2 << "-200" << -100.0;
+    QTest::newRow("crossover") << "subXovrSpinBox" << 2 << "1000" << 200.0;
+    QTest::newRow("delay in centimetres") << "subDelayMS" << 1 << "1000" << 551.0;
+    QTest::newRow("delay in milliseconds") << "rightDelayMS" << 2 << "30" << 16.0;
+    QTest::newRow("plot frequency") << "plotFMax" << 2 << "300000" << qQNaN();
+}
+
+void TestMainWindow::typedNumbersBeyondRangeBecomeTheLimit()
+{
+    QFETCH(QString, box);
+    QFETCH(int, delayUnit);
+    QFETCH(QString, typed);
+    QFETCH(double, shown);
+
+    child<QComboBox>(m_window.get(), "cbDelayUnits")->setCurrentIndex(delayUnit);
+    auto *spin = m_window->findChild<QAbstractSpinBox *>(box);
+    QVERIFY(spin);
+    auto *tabs = child<QTabWidget>(m_window.get(), "tabWidget");
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->widget(i)->isAncestorOf(spin))
+            tabs->setCurrentIndex(i);
+    auto valueOf = [spin] {
+        if (auto *d = qobject_cast<QDoubleSpinBox *>(spin))
+            return d->value();
+        return double(qobject_cast<QSpinBox *>(spin)->value());
+    };
+    if (qIsNaN(shown)) // the box's own maximum
+        shown = qobject_cast<QSpinBox *>(spin)->maximum();
+    spin->setFocus();
+    spin->selectAll();
+    QTest::keyClicks(spin, typed);
+    QTest::keyClick(spin, Qt::Key_Return);
+    QCOMPARE(valueOf(), shown);
+}
+
+void TestMainWindow::tabFollowsTheLayout()
+{
+    // On the SUBWOOFER page: level, its "User Adjustable?" box, delay, then
+    // polarity, each below the one before.
+    auto *tabs = child<QTabWidget>(m_window.get(), "tabWidget");
+    tabs->setCurrentIndex(1);
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QWidget *level = child<QWidget>(m_window.get(), "subLevelDB");
+    level->setFocus();
+    QList<QWidget *> reached{QApplication::focusWidget()};
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached << QApplication::focusWidget();
+    }
+    QStringList names;
+    for (QWidget *w : reached) {
+        // A spin box's focus sits in its editor.
+        while (w && w->objectName().isEmpty())
+            w = w->parentWidget();
+        names << (w ? w->objectName() : QString());
+    }
+    for (int i = 1; i < reached.size(); ++i) {
+        QWidget *before = reached.at(i - 1);
+        QWidget *after = reached.at(i);
+        QVERIFY2(before && after, qPrintable(names.join(' ')));
+        QVERIFY2(after->mapTo(m_window.get(), QPoint()).y() >= before->mapTo(m_window.get(), QPoint()).y() - 4,
+                 qPrintable(names.join(' ')));
+    }
+    QCOMPARE(names.first(), QStringLiteral("subLevelDB"));
+    QVERIFY2(names.contains("subDelayMS"), qPrintable(names.join(' ')));
+}
+
+void TestMainWindow::aboutNamesVersions()
+{
+    const QString text = aboutText();
+    QVERIFY(text.contains(QStringLiteral("Tamsu Quelmor " TAMSU_VERSION)));
+    QVERIFY(text.contains(QStringLiteral("Qt %1").arg(QLatin1String(qVersion()))));
+    for (const char *library : {"Qwt ", "hidapi ", "NLopt ", "zlib "})
+        QVERIFY2(text.contains(QLatin1String(library)), library);
+}
+
+void TestMainWindow::userAdjustableCaptionFits()
+{
+    auto *tabs = child<QTabWidget>(m_window.get(), "tabWidget");
+    tabs->setCurrentIndex(1);
+    QApplication::processEvents();
+    auto *box = child<QCheckBox>(m_window.get(), "obeyVolumePotChkBox");
+    QVERIFY(box->isVisible());
+    QVERIFY2(box->width() >= box->sizeHint().width(),
+             qPrintable(QStringLiteral("%1 < %2").arg(box->width()).arg(box->sizeHint().width())));
+    // The three channel pages keep one column width.
+    const int width = child<QWidget>(m_window.get(), "subLevelDB")->parentWidget()->width();
+    QCOMPARE(child<QWidget>(m_window.get(), "leftLevelDB")->parentWidget()->maximumWidth(), width);
+    QCOMPARE(child<QWidget>(m_window.get(), "rightLevelDB")->parentWidget()->maximumWidth(), width);
 }
 
 QTEST_MAIN(TestMainWindow)

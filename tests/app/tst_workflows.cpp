@@ -22,6 +22,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTableView>
 
@@ -347,6 +349,8 @@ void TestWorkflows::loadWhileConnected()
     std::unique_ptr<ElemModel> kx30 = DesignLoader::loadDesign(builtInPath("kx30")).model;
     QVERIFY(optionTexts(*kx20) != optionTexts(*kx30));
     if (!message.isEmpty()) {
+        // The second line says what to do.
+        QCOMPARE(rig.window->messageBox()->informativeText(), QString::fromLatin1(Messages::WrongModelDetail));
         QCOMPARE(rig.texts(), QStringList{message});
         QCOMPARE(rig.window->design(), previous);
         QCOMPARE(previous->toXmlBytes(), before);
@@ -591,6 +595,9 @@ void TestWorkflows::saveToDiskFailures()
         rig.window->saveConfigurationToDisk();
     }
     QCOMPARE(rig.texts(), QStringList{message});
+    // A failed save confirms nothing.
+    auto note = [&rig] { return rig.window->findChild<QLabel *>(QStringLiteral("confirmationNote")); };
+    QVERIFY(!note() || !note()->isVisibleTo(rig.window.get()));
     QCOMPARE(svol->valueSlots().saved(), saved);
     QCOMPARE(svol->level(), saved - 3);
     // The previous file is whole, and nothing else was left behind.
@@ -602,6 +609,9 @@ void TestWorkflows::saveToDiskFailures()
         rig.messages.clear();
         rig.window->saveConfigurationToDisk();
         QVERIFY(rig.messages.isEmpty());
+        // Confirmed without a message box.
+        QVERIFY(note() && note()->isVisibleTo(rig.window.get()));
+        QCOMPARE(note()->text(), QStringLiteral("Saved to previous.pf3"));
         QCOMPARE(fileBytes(previousFile), rig.window->design()->toXmlBytes());
         QCOMPARE(svol->valueSlots().saved(), saved - 3);
     }

@@ -327,19 +327,31 @@ private slots:
     void usage_data()
     {
         QTest::addColumn<QStringList>("args");
-        QTest::newRow("no arguments") << QStringList();
-        QTest::newRow("unknown command") << QStringList{QStringLiteral("frobnicate")};
-        QTest::newRow("check without file") << QStringList{QStringLiteral("check")};
+        QTest::addColumn<QByteArray>("named");
+        QTest::newRow("no arguments") << QStringList() << QByteArray();
+        QTest::newRow("unknown command") << QStringList{QStringLiteral("frobnicate")}
+                                         << QByteArray("tamsu-cli: unknown command 'frobnicate'\n");
+        QTest::newRow("misspelt command") << QStringList{QStringLiteral("pul"), QStringLiteral("x.pf3")}
+                                          << QByteArray("tamsu-cli: unknown command 'pul'\n");
+        QTest::newRow("check without file") << QStringList{QStringLiteral("check")} << QByteArray();
         QTest::newRow("convert with two files")
-            << QStringList{QStringLiteral("convert"), QStringLiteral("a"), QStringLiteral("b")};
-        QTest::newRow("response without name") << QStringList{QStringLiteral("response"), kUnassigned};
+            << QStringList{QStringLiteral("convert"), QStringLiteral("a"), QStringLiteral("b")} << QByteArray();
+        QTest::newRow("response without name") << QStringList{QStringLiteral("response"), kUnassigned} << QByteArray();
     }
     void usage()
     {
         QFETCH(QStringList, args);
+        QFETCH(QByteArray, named);
         const Run r = cli(args);
         QCOMPARE(r.status, 2);
         QVERIFY(r.err.startsWith("usage: tamsu-cli"));
+        // Only an unknown command is named, on the line after the usage line.
+        const QList<QByteArray> lines = r.err.split('\n');
+        if (named.isEmpty())
+            QVERIFY2(!r.err.contains("unknown command"), r.err.constData());
+        else
+            QCOMPARE(r.err.mid(r.err.indexOf('\n') + 1), named);
+        QVERIFY(lines.size() >= 2);
     }
 
     void help()

@@ -16,7 +16,9 @@
 #include "SimHidBackend.h"
 #include "SimTraffic.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -60,6 +62,8 @@ class TestDesignSession : public QObject
     Q_OBJECT
 
 private slots:
+    void openFailuresSayWhy_data();
+    void openFailuresSayWhy();
     void loadWhileConnected_data();
     void loadWhileConnected();
     void modelCheckFollowsAmplifierNotShownDesign();
@@ -398,6 +402,38 @@ void TestDesignSession::storedMatchFollowsTheLiveDesign()
     QCOMPARE(rig.session.storedMatch(), Match::Equal);
     rig.session.disconnect();
     QCOMPARE(rig.session.storedMatch(), Match::Unknown);
+}
+
+void TestDesignSession::openFailuresSayWhy_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing file") << "none.pf3" << false << "No such file";
+    QTest::newRow("a folder") << "folder.pf3" << true << "it is a folder";
+}
+
+void TestDesignSession::openFailuresSayWhy()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, folder);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(name);
+    if (folder)
+        QVERIFY(QDir(dir.path()).mkdir(name));
+
+    DesignSession session(false);
+    const DesignSession::Result r = session.loadFile(path);
+    QVERIFY(!r.ok);
+    // The first line stays the program's own text; the second names the file and why.
+    QCOMPARE(r.messages, QStringList{QString::fromLatin1(Messages::ErrorOpeningFile)});
+    const QString detail = r.details.value(r.messages.constFirst());
+    QVERIFY2(detail.startsWith(QDir::toNativeSeparators(path) + QLatin1String(": ")), qPrintable(detail));
+    QVERIFY2(detail.contains(reason, Qt::CaseInsensitive), qPrintable(detail));
+
+    // A cancelled dialog (no path) has nothing to add.
+    QVERIFY(session.loadFile(QString()).details.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestDesignSession)

@@ -163,6 +163,46 @@ private slots:
         delete combo;
     }
 
+    // The type names say what they are, in the table cell and in its editor.
+    void typeNamesExplainThemselves_data()
+    {
+        QTest::addColumn<QString>("bankName");
+        QTest::addColumn<int>("option");
+        QTest::addColumn<int>("stageType");
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("BSHLF") << "SUEQ" << -1 << int(BSHLF) << "Bass shelf";
+        QTest::newRow("TSHLF") << "SUEQ" << -1 << int(TSHLF) << "Treble shelf";
+        QTest::newRow("PEQ") << "SUEQ" << -1 << int(PEQ) << "Parametric EQ";
+        QTest::newRow("FLAT") << "SUEQ" << -1 << int(FLAT) << "Flat";
+        QTest::newRow("HPF2") << "SBOXEQ" << 1 << int(HPF2) << "Second-order high-pass";
+        QTest::newRow("INVERT") << "SBOXEQ" << 1 << int(INVERT) << "Invert";
+        QTest::newRow("LPF1") << "POSTLIMFLT" << 0 << int(LPF1) << "First-order low-pass";
+    }
+    void typeNamesExplainThemselves()
+    {
+        QFETCH(QString, bankName);
+        QFETCH(int, option);
+        QFETCH(int, stageType);
+        QFETCH(QString, tip);
+
+        ElemFilterBank *b = bank(qPrintable(bankName), option);
+        b->filterAt(0)->setType(LiveSlot, stageType);
+        auto t = tableOver(b);
+        const QModelIndex index = m_model->indexOfElem(b->filterAt(0), AppModel::TypeColumn);
+        QVERIFY2(index.data(Qt::ToolTipRole).toString().startsWith(tip),
+                 qPrintable(index.data(Qt::ToolTipRole).toString()));
+        // Only the type column explains itself.
+        QVERIFY(m_model->indexOfElem(b->filterAt(0), AppModel::FreqColumn).data(Qt::ToolTipRole).isNull());
+
+        auto *combo = openEditor<QComboBox>(*t, index);
+        QVERIFY(combo);
+        const int item = combo->findData(stageType);
+        QVERIFY(item >= 0);
+        QVERIFY2(combo->itemData(item, Qt::ToolTipRole).toString().startsWith(tip),
+                 qPrintable(combo->itemData(item, Qt::ToolTipRole).toString()));
+        delete combo;
+    }
+
     // The type change sequence: level 0, Q by type, the type, then the
     // frequency if it is outside the new type's range. Each is its own write.
     void typeChange_data()

@@ -103,7 +103,9 @@ private slots:
     void extendedOptionIsEdited();
     void missingPostLimiterBank();
     void selectionWithoutOption();
-    void enterAndEscapeDoNotClose();
+    void enterDoesNotClose();
+    void escapeClosesLikeTheCloseButton();
+    void typedNumbersBeyondRangeBecomeTheLimit();
     void closingReleasesTheDialog();
     void modelResetClosesTheDialog();
 
@@ -412,18 +414,41 @@ void TestLimiterDialog::selectionWithoutOption()
     noDesign.redraw();
 }
 
-void TestLimiterDialog::enterAndEscapeDoNotClose()
+void TestLimiterDialog::enterDoesNotClose()
 {
     LimiterDialog *dialog = open();
     QPointer<LimiterDialog> guard(dialog);
-    QTest::keyClick(dialog, Qt::Key_Escape);
     QTest::keyClick(dialog, Qt::Key_Return);
     QTest::keyClick(dialog, Qt::Key_Enter);
-    QTest::keyClick(child<QDoubleSpinBox>(dialog, "slimLRatioDSB"), Qt::Key_Escape);
+    QTest::keyClick(child<QDoubleSpinBox>(dialog, "slimLRatioDSB"), Qt::Key_Return);
     deletePosted();
     QVERIFY(guard);
     QVERIFY(dialog->isVisible());
     QCOMPARE(dialog->result(), 0);
+}
+
+void TestLimiterDialog::escapeClosesLikeTheCloseButton()
+{
+    // The edits made stay in the design, as with the close button.
+    LimiterDialog *dialog = open();
+    QPointer<LimiterDialog> guard(dialog);
+    ElemLimiter *low = limiter(m_design.get(), 0, "SLIML");
+    enterValue(child<QDoubleSpinBox>(dialog, "slimLThreshDSB"), "-30");
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    deletePosted();
+    QVERIFY(!guard);
+    QCOMPARE(low->threshold(), -30.0);
+}
+
+void TestLimiterDialog::typedNumbersBeyondRangeBecomeTheLimit()
+{
+    LimiterDialog *dialog = open();
+    ElemLimiter *low = limiter(m_design.get(), 0, "SLIML");
+    // Left to the boxes, "500" would stop at "50" and "-600" at "-6".
+    enterValue(child<QDoubleSpinBox>(dialog, "slimLRatioDSB"), "500");
+    QCOMPARE(low->ratio(), 100.0);
+    enterValue(child<QDoubleSpinBox>(dialog, "slimLThreshDSB"), "-600");
+    QCOMPARE(low->threshold(), -50.0);
 }
 
 void TestLimiterDialog::closingReleasesTheDialog()

@@ -8,9 +8,11 @@
 #include "LimiterPlotWidget.h"
 #include "PlotDataSource.h"
 #include "PlotWidget.h"
+
 #include "RawSeriesData.h"
 #include "SweepPlotDataSource.h"
 #include "TargetPlotDataSource.h"
+#include <qwt_plot_picker.h>
 
 #include <QImage>
 #include <QPainter>
@@ -148,6 +150,9 @@ private slots:
     void init() { QLocale::setDefault(QLocale::c()); }
 
     void newPlotAxes();
+    void axisTitlesAndCursorReadout();
+    void readoutText_data();
+    void readoutText();
     void frequencyGridIsTheSharedPlotGrid();
     void gridAndCanvas();
     void axisSetters();
@@ -665,6 +670,35 @@ void TestPlotWidget::limiterPlot()
     plot.setActiveTab(9);
     QCOMPARE(plot.activeCurve(), -1);
     QCOMPARE(plot.curve(1)->pen().width(), 1);
+}
+
+void TestPlotWidget::axisTitlesAndCursorReadout()
+{
+    PlotWidget plot;
+    QCOMPARE(plot.axisTitle(QwtPlot::xBottom).text(), QStringLiteral("Hz"));
+    QCOMPARE(plot.axisTitle(QwtPlot::yLeft).text(), QStringLiteral("dB"));
+    auto *picker = plot.canvas()->findChild<QwtPlotPicker *>(QStringLiteral("plotReadout"));
+    QVERIFY(picker);
+    QCOMPARE(picker->trackerMode(), QwtPicker::AlwaysOn);
+    QCOMPARE(picker->xAxis(), int(QwtPlot::xBottom));
+    QCOMPARE(picker->yAxis(), int(QwtPlot::yLeft));
+}
+
+void TestPlotWidget::readoutText_data()
+{
+    QTest::addColumn<QPointF>("point");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("whole hertz from 100 Hz") << QPointF(125.4, -3.46) << "125 Hz, -3.5 dB";
+    QTest::newRow("tenths below 100 Hz") << QPointF(31.56, 2.0) << "31.6 Hz, 2.0 dB";
+    QTest::newRow("no negative zero") << QPointF(1000.0, -0.04) << "1000 Hz, 0.0 dB";
+    QTest::newRow("top of the range") << QPointF(19999.6, 24.0) << "20000 Hz, 24.0 dB";
+}
+
+void TestPlotWidget::readoutText()
+{
+    QFETCH(QPointF, point);
+    QFETCH(QString, text);
+    QCOMPARE(PlotWidget::readout(point), text);
 }
 
 QTEST_MAIN(TestPlotWidget)
