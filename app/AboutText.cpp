@@ -24,7 +24,8 @@ QString aboutText()
         QStringLiteral("NLopt %1.%2.%3").arg(major).arg(minor).arg(bugfix),
         QStringLiteral("zlib %1").arg(QLatin1String(zlibVersion())),
     };
-    return QStringLiteral("<h3>Tamsu Quelmor %1</h3><p>Configures the DSP of the amplifier over USB.</p>"
-                          "<p>Built with:<br>%2</p>")
+    return QStringLiteral(
+               "<h3>Tamsu Quelmor %1</h3><p>Configures the DSP of the amplifier over USB.</p>"
+               "<p>Built with:<br>%2</p>")
         .arg(QLatin1String(TAMSU_VERSION), libraries.join(QStringLiteral("<br>")));
 }

@@ -36,6 +36,7 @@
 #include "SpinBoxClamp.h"
 #include "TamsuVersion.h"
 #include "UiResources.h"
+#include "UserSettings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -98,6 +99,15 @@ MainWindow::MainWindow(bool developerMode, QWidget *parent)
     createToolBar();
 
     assembleForm();
+
+    // The delay unit of the last run; the first load shows the delays in it.
+    {
+        const QSignalBlocker hold(m_ui->cbDelayUnits);
+        const int unit = UserSettings::delayUnit(m_ui->cbDelayUnits->currentIndex());
+        if (unit >= 0 && unit < m_ui->cbDelayUnits->count())
+            m_ui->cbDelayUnits->setCurrentIndex(unit);
+    }
+    connect(m_ui->cbDelayUnits, qOverload<int>(&QComboBox::activated), this, &UserSettings::setDelayUnit);
 
     m_curveRetention = PlotCurves::RebuildAllCurves;
     loadConfigurationFromDisk(true);
@@ -431,16 +441,27 @@ void MainWindow::showConnectionLostWarning()
 
 QString MainWindow::chooseFile(FileDialogKind kind)
 {
+    // Each dialog starts in the folder it was last used in, also after a restart.
+    const QString dialogName = kind == FileDialogKind::Open ? QStringLiteral("open-design")
+        : kind == FileDialogKind::SaveText                  ? QStringLiteral("export-text")
+                                                            : QStringLiteral("save-design");
+    const QString path = askForFile(kind, UserSettings::lastFolder(dialogName));
+    UserSettings::rememberFolder(dialogName, path);
+    return path;
+}
+
+QString MainWindow::askForFile(FileDialogKind kind, const QString &folder)
+{
     if (m_fileChooser)
         return m_fileChooser(kind);
     if (kind == FileDialogKind::Open)
-        return QFileDialog::getOpenFileName(this, QStringLiteral("Select File..."), QString(), QStringLiteral("*.pf3"));
+        return QFileDialog::getOpenFileName(this, QStringLiteral("Select File..."), folder, QStringLiteral("*.pf3"));
     if (kind == FileDialogKind::SaveText)
-        return QFileDialog::getSaveFileName(this, QStringLiteral("Export As..."), QString(),
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Export As..."), folder,
                                             QStringLiteral("Text (*.txt *.csv);;All files (*)"));
     // The dialog adds ".pf3" to a name typed without a suffix before it asks
     // about replacing a file, so the question names the file really written.
-    QFileDialog dialog(this, QStringLiteral("Save As..."), QString(), QStringLiteral("*.pf3"));
+    QFileDialog dialog(this, QStringLiteral("Save As..."), folder, QStringLiteral("*.pf3"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("pf3"));
     return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().constFirst()

@@ -187,6 +187,7 @@ private:
     // Runs a blocking amplifier operation under the busy cursor.
     static DesignSession::Result busy(const std::function<DesignSession::Result()> &operation);
     void fitControlColumns();
+    QString askForFile(FileDialogKind kind, const QString &folder);
     void createIndicator();
     void createActions();
     void createToolBar();

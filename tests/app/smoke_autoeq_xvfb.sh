@@ -27,6 +27,7 @@ trap 'rm -rf "$work"' EXIT
 # The recovery file goes to the test's own data folder (a file left by
 # another run would enable File > Recover Unsaved Design and move the items).
 export XDG_DATA_HOME="$work/data"
+export XDG_CONFIG_HOME="$work/config"
 
 export SMOKE_PROGRAM="$program" SMOKE_TITLE="$title" SMOKE_SAVED="$work/window.pf3"
 export SMOKE_TARGET="$samples/sub-target.txt" SMOKE_MEASURED="$samples/sub-measured.txt"

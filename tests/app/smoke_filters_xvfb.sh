@@ -34,6 +34,7 @@ trap 'rm -rf "$work"' EXIT
 # The recovery file goes to the test's own data folder (a file left by
 # another run would enable File > Recover Unsaved Design and move the items).
 export XDG_DATA_HOME="$work/data"
+export XDG_CONFIG_HOME="$work/config"
 unset TAMSU_SIMULATE TAMSU_SIMULATE_SERIAL TAMSU_SIMULATE_STATE
 
 export SMOKE_PROGRAM="$program" SMOKE_TITLE="$title" SMOKE_FILTERS="$filters"

@@ -34,6 +34,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # The recovery file goes to the test's own data folder.
 export XDG_DATA_HOME="$work/data"
+export XDG_CONFIG_HOME="$work/config"
 
 # The amplifier: a KX20 with a new (erased) memory.
 export TAMSU_SIMULATE="Tamsu KX20 Subwoofer"

@@ -4,6 +4,7 @@
 // destroys the previous one), revert and factory reset, and which imported
 // curves each load keeps.
 #include "DeviceImage.h"
+#include "UserSettings.h"
 #include "WindowRig.h"
 
 #include "AppModel.h"
@@ -21,6 +22,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -114,6 +116,7 @@ private slots:
     void saveToDiskFailures_data();
     void saveToDiskFailures();
     void saveToAmplifierCommitsTheDesign();
+    void foldersAndDelayUnitRememberedBetweenRuns();
 
     void curveRetention_data();
     void curveRetention();
@@ -639,6 +642,43 @@ void TestWorkflows::saveToAmplifierCommitsTheDesign()
     rig.window->loadConfigurationFromDevice();
     QVERIFY(rig.messages.isEmpty());
     QCOMPARE(rig.window->design()->toXmlBytes(), shown);
+}
+
+void TestWorkflows::foldersAndDelayUnitRememberedBetweenRuns()
+{
+    QTemporaryDir store;
+    UserSettings::setStorePath(QDir(store.path()).filePath(QStringLiteral("settings.conf")));
+    QTemporaryDir designs;
+    QVERIFY(QDir(designs.path()).mkdir(QStringLiteral("saved")));
+    const QString savedFolder = QDir(designs.path()).filePath(QStringLiteral("saved"));
+    {
+        WindowRig rig;
+        auto *units = rig.control<QComboBox>("cbDelayUnits");
+        QCOMPARE(units->currentIndex(), 0);
+        // Chosen by the user (a program change of the index is not remembered).
+        units->setCurrentIndex(1);
+        emit units->activated(1);
+        rig.nextPath = QDir(savedFolder).filePath(QStringLiteral("mine.pf3"));
+        rig.window->saveConfigurationToDisk();
+        QVERIFY(rig.messages.isEmpty());
+        rig.nextPath = writeFile(designs, QStringLiteral("kx30.pf3"), builtInFile("kx30"));
+        rig.window->loadConfigurationFromDisk();
+        QVERIFY(rig.messages.isEmpty());
+    }
+    {
+        // The next run: the delays in centimetres, each dialog in its own folder.
+        WindowRig rig;
+        QCOMPARE(rig.control<QComboBox>("cbDelayUnits")->currentIndex(), 1);
+        QCOMPARE(rig.control<QLabel>("lblSubDelay")->text(), QStringLiteral("Delay (cm)"));
+        QCOMPARE(rig.window->design()->delayUnit(), ElemModel::Centimetres);
+        QCOMPARE(UserSettings::lastFolder(QStringLiteral("save-design")), QFileInfo(savedFolder).absoluteFilePath());
+        QCOMPARE(UserSettings::lastFolder(QStringLiteral("open-design")), QFileInfo(designs.path()).absoluteFilePath());
+        QVERIFY(UserSettings::lastFolder(QStringLiteral("export-text")).isEmpty());
+    }
+    // A folder removed since is forgotten.
+    QVERIFY(QDir(savedFolder).removeRecursively());
+    QVERIFY(UserSettings::lastFolder(QStringLiteral("save-design")).isEmpty());
+    UserSettings::setStorePath(QString());
 }
 
 // --- curves kept by loads ---------------------------------------------------------------------
