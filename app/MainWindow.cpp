@@ -40,6 +40,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -108,6 +109,8 @@ MainWindow::MainWindow(bool developerMode, QWidget *parent)
             m_ui->cbDelayUnits->setCurrentIndex(unit);
     }
     connect(m_ui->cbDelayUnits, qOverload<int>(&QComboBox::activated), this, &UserSettings::setDelayUnit);
+    connect(m_ui->recentMenu, &QMenu::aboutToShow, this, &MainWindow::fillRecentMenu);
+    fillRecentMenu();
 
     m_curveRetention = PlotCurves::RebuildAllCurves;
     loadConfigurationFromDisk(true);
@@ -152,6 +155,31 @@ void MainWindow::fitControlColumns()
     }
     for (QWidget *column : columns)
         column->setFixedWidth(width);
+}
+
+void MainWindow::fillRecentMenu()
+{
+    // Always enabled, so that the File menu's entries keep their places; an
+    // empty list shows one disabled line.
+    QMenu *menu = m_ui->recentMenu;
+    menu->clear();
+    const QStringList recent = UserSettings::recentDesigns();
+    if (recent.isEmpty())
+        menu->addAction(QStringLiteral("(none)"))->setEnabled(false);
+    for (int i = 0; i < recent.size(); ++i) {
+        const QString path = recent.at(i);
+        QAction *action = menu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(path).fileName()));
+        action->setStatusTip(QDir::toNativeSeparators(path));
+        connect(action, &QAction::triggered, this, [this, path] { loadRecentDesign(path); });
+    }
+}
+
+void MainWindow::loadRecentDesign(const QString &path)
+{
+    DesignSession::Result r = m_session->loadFile(path);
+    if (r.designReplaced)
+        UserSettings::addRecentDesign(path);
+    presentLoad(std::move(r));
 }
 
 void MainWindow::showEvent(QShowEvent *event)
@@ -595,7 +623,10 @@ DesignSession::Result MainWindow::busy(const std::function<DesignSession::Result
 void MainWindow::loadConfigurationFromDisk(bool useDefaultConfig)
 {
     const QString path = useDefaultConfig ? m_session->defaultDesignPath() : chooseFile(FileDialogKind::Open);
-    presentLoad(m_session->loadFile(path));
+    DesignSession::Result r = m_session->loadFile(path);
+    if (!useDefaultConfig && r.designReplaced)
+        UserSettings::addRecentDesign(path);
+    presentLoad(std::move(r));
 }
 
 void MainWindow::loadConfigurationFromDisk()
@@ -749,8 +780,10 @@ void MainWindow::saveConfigurationToDisk()
         return;
     const QString path = DesignFile::withDefaultSuffix(chooseFile(FileDialogKind::Save));
     const DesignSession::Result r = m_session->saveToDisk(path);
-    if (r.ok)
+    if (r.ok) {
         m_recovery->markClean();
+        UserSettings::addRecentDesign(path);
+    }
     showMessages(r.messages, r.details);
     if (r.ok)
         m_indicator->confirm(QStringLiteral("Saved to %1").arg(QFileInfo(path).fileName()));

@@ -60,6 +60,24 @@ void UserSettings::rememberFolder(const QString &dialog, const QString &path)
     settings.setValue(folderKey(dialog), folder);
 }
 
+QStringList UserSettings::recentDesigns()
+{
+    const QSettings settings(storePath(), QSettings::IniFormat);
+    return QStringList(settings.value(QStringLiteral("recentDesigns")).toStringList().mid(0, MaxRecent));
+}
+
+void UserSettings::addRecentDesign(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    QStringList list = recentDesigns();
+    list.removeAll(absolute);
+    list.prepend(absolute);
+    QSettings settings(storePath(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("recentDesigns"), QStringList(list.mid(0, MaxRecent)));
+}
+
 int UserSettings::delayUnit(int fallback)
 {
     const QSettings settings(storePath(), QSettings::IniFormat);

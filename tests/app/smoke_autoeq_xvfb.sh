@@ -60,8 +60,8 @@ xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
     return 1
   }
   # No window manager: the menu bar starts at the window'"'"'s top left corner.
-  # The enabled File items: New, Load, Save, Import Curve, Import Filters,
-  # Export Filters, Auto EQ, ...
+  # The enabled File items: New, Load, Recent Designs, Save, Import Curve,
+  # Import Filters, Export Filters, Auto EQ, ...
   file_item() {
     xdotool mousemove --window "$window" 15 10 click 1
     sleep 0.5
@@ -69,7 +69,7 @@ xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
     xdotool key Return
   }
   import_curve() {
-    file_item 4
+    file_item 5
     dialog=$(find_window "^Import Curve\.\.\.$")
     [ -n "$dialog" ] || fail "no dialog \"Import Curve...\""
     xdotool mousemove --window "$dialog" 300 60 click 1
@@ -87,7 +87,7 @@ xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
   sleep 0.5
 
   # Before any import the entry says what to import first, in the message box.
-  file_item 7
+  file_item 8
   sleep 0.5
   box=$(xdotool search --onlyvisible --name "$SMOKE_TITLE_PATTERN" | grep -v "^$window$" | head -n 1)
   [ -n "$box" ] || fail "Auto EQ without curves showed no message"
@@ -98,7 +98,7 @@ xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
   import_curve "$SMOKE_TARGET" 0
   import_curve "$SMOKE_MEASURED" 1
 
-  file_item 7
+  file_item 8
   dialog=$(find_window "^Auto EQ$")
   [ -n "$dialog" ] || fail "no dialog \"Auto EQ\""
   sleep 0.3
@@ -109,7 +109,7 @@ xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
   wait_gone "^Auto EQ$" || fail "Apply did not close the Auto EQ dialog"
   sleep 0.3
 
-  file_item 3
+  file_item 4
   dialog=$(find_window "^Save As\.\.\.$")
   [ -n "$dialog" ] || fail "no file dialog \"Save As...\""
   sleep 0.3

@@ -141,13 +141,13 @@ xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
   [ -f "$recovery" ] || fail "no recovery file after an edit"
   grep -q ">2700<" "$recovery" || fail "the recovery file does not hold the edit"
   # Edit > Undo (the second menu, first item), then File > Save To Amplifier
-  # (the fifth item): the design saved is the one pushed, and nothing is
-  # left unsaved.
+  # (the sixth item, after Recent Designs): the design saved is the one
+  # pushed, and nothing is left unsaved.
   open_file_menu
   xdotool key Right Down Return
   sleep 0.3
   open_file_menu
-  xdotool key Down Down Down Down Down Return
+  xdotool key Down Down Down Down Down Down Return
   sleep 1
   if [ -n "$(xdotool search --onlyvisible --name "$SMOKE_TITLE_PATTERN" | grep -v "^$window$")" ]; then
     fail "a message box appeared after the save"

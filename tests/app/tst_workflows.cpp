@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTableView>
@@ -117,6 +118,7 @@ private slots:
     void saveToDiskFailures();
     void saveToAmplifierCommitsTheDesign();
     void foldersAndDelayUnitRememberedBetweenRuns();
+    void recentDesigns();
 
     void curveRetention_data();
     void curveRetention();
@@ -678,6 +680,50 @@ void TestWorkflows::foldersAndDelayUnitRememberedBetweenRuns()
     // A folder removed since is forgotten.
     QVERIFY(QDir(savedFolder).removeRecursively());
     QVERIFY(UserSettings::lastFolder(QStringLiteral("save-design")).isEmpty());
+    UserSettings::setStorePath(QString());
+}
+
+void TestWorkflows::recentDesigns()
+{
+    QTemporaryDir store;
+    UserSettings::setStorePath(QDir(store.path()).filePath(QStringLiteral("settings.conf")));
+    QTemporaryDir designs;
+    WindowRig rig;
+    auto *menu = rig.window->findChild<QMenu *>(QStringLiteral("recentMenu"));
+    QVERIFY(menu);
+    // Empty: one disabled line, the entry itself stays enabled in the File menu.
+    emit menu->aboutToShow();
+    QCOMPARE(menu->actions().size(), 1);
+    QVERIFY(!menu->actions().first()->isEnabled());
+    QVERIFY(menu->menuAction()->isEnabled());
+
+    // Ten saves keep the last eight, newest first; a load of one moves it up.
+    QStringList paths;
+    for (int i = 0; i < 10; ++i) {
+        paths << QDir(designs.path()).filePath(QStringLiteral("d%1.pf3").arg(i));
+        rig.nextPath = paths.last();
+        rig.window->saveConfigurationToDisk();
+    }
+    rig.nextPath = paths.at(5);
+    rig.window->loadConfigurationFromDisk();
+    // A file that cannot be opened is not added.
+    rig.nextPath = QDir(designs.path()).filePath(QStringLiteral("missing.pf3"));
+    rig.window->loadConfigurationFromDisk();
+    QStringList expected{paths.at(5), paths.at(9), paths.at(8), paths.at(7),
+                         paths.at(6), paths.at(4), paths.at(3), paths.at(2)};
+    QCOMPARE(UserSettings::recentDesigns(), expected);
+
+    emit menu->aboutToShow();
+    QCOMPARE(menu->actions().size(), UserSettings::MaxRecent);
+    QCOMPARE(menu->actions().at(1)->text(), QStringLiteral("&2 d9.pf3"));
+    // Choosing an entry loads that design.
+    rig.messages.clear();
+    QFile::remove(paths.at(9));
+    QVERIFY(QFile::copy(writeFile(designs, QStringLiteral("kx30-source.pf3"), builtInFile("kx30")), paths.at(9)));
+    menu->actions().at(1)->trigger();
+    QVERIFY(rig.messages.isEmpty());
+    QCOMPARE(rig.window->design()->system()->model(), QStringLiteral("KX30"));
+    QCOMPARE(UserSettings::recentDesigns().first(), paths.at(9));
     UserSettings::setStorePath(QString());
 }
 
