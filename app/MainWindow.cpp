@@ -37,9 +37,11 @@
 #include "SpinBoxClamp.h"
 #include "TamsuVersion.h"
 #include "UiResources.h"
+#include "UserSettings.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -100,6 +102,17 @@ MainWindow::MainWindow(bool developerMode, QWidget *parent)
 
     assembleForm();
 
+    // The delay unit of the last run; the first load shows the delays in it.
+    {
+        const QSignalBlocker hold(m_ui->cbDelayUnits);
+        const int unit = UserSettings::delayUnit(m_ui->cbDelayUnits->currentIndex());
+        if (unit >= 0 && unit < m_ui->cbDelayUnits->count())
+            m_ui->cbDelayUnits->setCurrentIndex(unit);
+    }
+    connect(m_ui->cbDelayUnits, qOverload<int>(&QComboBox::activated), this, &UserSettings::setDelayUnit);
+    connect(m_ui->recentMenu, &QMenu::aboutToShow, this, &MainWindow::fillRecentMenu);
+    fillRecentMenu();
+
     m_curveRetention = PlotCurves::RebuildAllCurves;
     loadConfigurationFromDisk(true);
 
@@ -143,6 +156,31 @@ void MainWindow::fitControlColumns()
     }
     for (QWidget *column : columns)
         column->setFixedWidth(width);
+}
+
+void MainWindow::fillRecentMenu()
+{
+    // Always enabled, so that the File menu's entries keep their places; an
+    // empty list shows one disabled line.
+    QMenu *menu = m_ui->recentMenu;
+    menu->clear();
+    const QStringList recent = UserSettings::recentDesigns();
+    if (recent.isEmpty())
+        menu->addAction(QStringLiteral("(none)"))->setEnabled(false);
+    for (int i = 0; i < recent.size(); ++i) {
+        const QString path = recent.at(i);
+        QAction *action = menu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(path).fileName()));
+        action->setStatusTip(QDir::toNativeSeparators(path));
+        connect(action, &QAction::triggered, this, [this, path] { loadRecentDesign(path); });
+    }
+}
+
+void MainWindow::loadRecentDesign(const QString &path)
+{
+    DesignSession::Result r = m_session->loadFile(path);
+    if (r.designReplaced)
+        UserSettings::addRecentDesign(path);
+    presentLoad(std::move(r));
 }
 
 void MainWindow::showEvent(QShowEvent *event)
@@ -432,16 +470,27 @@ void MainWindow::showConnectionLostWarning()
 
 QString MainWindow::chooseFile(FileDialogKind kind)
 {
+    // Each dialog starts in the folder it was last used in, also after a restart.
+    const QString dialogName = kind == FileDialogKind::Open ? QStringLiteral("open-design")
+        : kind == FileDialogKind::SaveText                  ? QStringLiteral("export-text")
+                                                            : QStringLiteral("save-design");
+    const QString path = askForFile(kind, UserSettings::lastFolder(dialogName));
+    UserSettings::rememberFolder(dialogName, path);
+    return path;
+}
+
+QString MainWindow::askForFile(FileDialogKind kind, const QString &folder)
+{
     if (m_fileChooser)
         return m_fileChooser(kind);
     if (kind == FileDialogKind::Open)
-        return QFileDialog::getOpenFileName(this, QStringLiteral("Select File..."), QString(), QStringLiteral("*.pf3"));
+        return QFileDialog::getOpenFileName(this, QStringLiteral("Select File..."), folder, QStringLiteral("*.pf3"));
     if (kind == FileDialogKind::SaveText)
-        return QFileDialog::getSaveFileName(this, QStringLiteral("Export As..."), QString(),
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Export As..."), folder,
                                             QStringLiteral("Text (*.txt *.csv);;All files (*)"));
     // The dialog adds ".pf3" to a name typed without a suffix before it asks
     // about replacing a file, so the question names the file really written.
-    QFileDialog dialog(this, QStringLiteral("Save As..."), QString(), QStringLiteral("*.pf3"));
+    QFileDialog dialog(this, QStringLiteral("Save As..."), folder, QStringLiteral("*.pf3"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("pf3"));
     return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().constFirst()
@@ -621,7 +670,10 @@ DesignSession::Result MainWindow::busy(const std::function<DesignSession::Result
 void MainWindow::loadConfigurationFromDisk(bool useDefaultConfig)
 {
     const QString path = useDefaultConfig ? m_session->defaultDesignPath() : chooseFile(FileDialogKind::Open);
-    presentLoad(m_session->loadFile(path));
+    DesignSession::Result r = m_session->loadFile(path);
+    if (!useDefaultConfig && r.designReplaced)
+        UserSettings::addRecentDesign(path);
+    presentLoad(std::move(r));
 }
 
 void MainWindow::loadConfigurationFromDisk()
@@ -776,8 +828,10 @@ void MainWindow::saveConfigurationToDisk()
         return;
     const QString path = DesignFile::withDefaultSuffix(chooseFile(FileDialogKind::Save));
     const DesignSession::Result r = m_session->saveToDisk(path);
-    if (r.ok)
+    if (r.ok) {
         m_recovery->markClean();
+        UserSettings::addRecentDesign(path);
+    }
     showMessages(r.messages, r.details);
     if (r.ok)
         m_indicator->confirm(QStringLiteral("Saved to %1").arg(QFileInfo(path).fileName()));

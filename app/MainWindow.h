@@ -194,6 +194,9 @@ private:
     // Runs a blocking amplifier operation under the busy cursor.
     static DesignSession::Result busy(const std::function<DesignSession::Result()> &operation);
     void fitControlColumns();
+    void fillRecentMenu();
+    void loadRecentDesign(const QString &path);
+    QString askForFile(FileDialogKind kind, const QString &folder);
     void createIndicator();
     void createActions();
     void createToolBar();

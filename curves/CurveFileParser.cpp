@@ -26,6 +26,7 @@ void CurveFileParser::reset()
     m_descending = true;
     m_finished = false;
     m_failure = NoFailure;
+    m_failurePoint = 0;
 }
 
 bool CurveFileParser::feed(const char *data, qint64 size)
@@ -95,6 +96,7 @@ void CurveFileParser::addPoint(double freq, double level)
     }
     // Written so that a NaN fails too.
     if (!(freq >= MinFrequency && freq <= MaxFrequency && level >= MinLevel && level <= MaxLevel)) {
+        blamePoint(freq, level);
         fail(OutOfRange);
         return;
     }
@@ -103,12 +105,22 @@ void CurveFileParser::addPoint(double freq, double level)
         m_ascending = m_ascending && freq >= previous;
         m_descending = m_descending && freq <= previous;
         if (!m_ascending && !m_descending) {
+            blamePoint(freq, level);
             fail(NotMonotonic);
             return;
         }
     }
     m_freqs.append(freq);
     m_levels.append(level);
+}
+
+void CurveFileParser::blamePoint(double freq, double level)
+{
+    if (m_failure != NoFailure)
+        return;
+    m_failurePoint = m_freqs.size() + 1;
+    m_failureFreq = freq;
+    m_failureLevel = level;
 }
 
 void CurveFileParser::fail(Failure failure)
@@ -149,6 +161,33 @@ bool CurveFileParser::parse(const QByteArray &content)
 QString CurveFileParser::errorText() const
 {
     return m_failure == NoFailure ? QString() : invalidFormatText();
+}
+
+QString CurveFileParser::errorDetail() const
+{
+    const auto number = [](double v) { return QString::number(v, 'g', 10); };
+    switch (m_failure) {
+    case NoFailure:
+        return QString();
+    case TooFewPoints:
+        return QStringLiteral(
+            "Fewer than two points were found: a data line holds a frequency in Hz and a level "
+            "in dB.");
+    case OutOfRange:
+        return QStringLiteral("Point %1: %2 Hz, %3 dB lies outside %4 to %5 Hz, %6 to %7 dB.")
+            .arg(m_failurePoint)
+            .arg(number(m_failureFreq), number(m_failureLevel), number(MinFrequency), number(MaxFrequency),
+                 number(MinLevel), number(MaxLevel));
+    case NotMonotonic:
+        return QStringLiteral("Point %1: %2 Hz turns back; the frequencies must all rise or all fall.")
+            .arg(m_failurePoint)
+            .arg(number(m_failureFreq));
+    case TooManyPoints:
+        return QStringLiteral("More than %1 points.").arg(MaxPoints);
+    case InputTooLarge:
+        return QStringLiteral("The file is larger than %1 MB.").arg(MaxInputBytes / (1024 * 1024));
+    }
+    return QString();
 }
 
 QString CurveFileParser::invalidFormatTitle()

@@ -104,6 +104,9 @@ public:
     Failure failure() const { return m_failure; }
     // After a refusal: invalidFormatText(); otherwise empty.
     QString errorText() const;
+    // After a refusal: what was wrong, naming the point where one is to blame
+    // ("Point 12: 60000 Hz, 3 dB lies outside ..."); otherwise empty.
+    QString errorDetail() const;
 
     // The warning shown for a refused file: title and text.
     static QString invalidFormatTitle();
@@ -119,6 +122,7 @@ private:
     void endLine();
     void addPoint(double freq, double level);
     void fail(Failure failure);
+    void blamePoint(double freq, double level);
 
     CurveLineMatcher m_matcher;
     QVector<double> m_freqs;
@@ -132,4 +136,8 @@ private:
     bool m_descending = true;
     bool m_finished = false;
     Failure m_failure = NoFailure;
+    // The point that made the refusal certain (number from 1, frequency, level).
+    int m_failurePoint = 0;
+    double m_failureFreq = 0.0;
+    double m_failureLevel = 0.0;
 };

@@ -50,7 +50,8 @@ xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
   import_curve() {
     xdotool mousemove --window "$window" 15 10 click 1
     sleep 0.4
-    xdotool key Down Down Down Down Return
+    # New, Load From Disk, Recent Designs, Save To Disk, Import Curve...
+    xdotool key Down Down Down Down Down Return
     dialog=$(timeout 10 xdotool search --sync --onlyvisible --name "^Import Curve\.\.\.$" | head -n 1)
     [ -n "$dialog" ] || { echo "screenshot.sh: the import dialog did not appear" >&2; return 1; }
     xdotool mousemove --window "$dialog" 300 60 click 1

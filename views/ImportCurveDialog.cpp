@@ -57,7 +57,10 @@ void ImportCurveDialog::okPressed()
     if (!accepted) {
         m_freqArray.clear();
         m_levelArray.clear();
-        QMessageBox::warning(this, CurveFileParser::invalidFormatTitle(), parser.errorText(), QMessageBox::Ok);
+        QMessageBox box(QMessageBox::Warning, CurveFileParser::invalidFormatTitle(), parser.errorText(),
+                        QMessageBox::Ok, this);
+        box.setInformativeText(parser.errorDetail());
+        box.exec();
         return;
     }
     m_freqArray = parser.frequencies();

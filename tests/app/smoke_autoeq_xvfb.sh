@@ -23,6 +23,7 @@ trap 'rm -rf "$work"' EXIT
 # The recovery file goes to the test's own data folder (a file left by
 # another run would enable File > Recover Unsaved Design and move the items).
 export XDG_DATA_HOME="$work/data"
+export XDG_CONFIG_HOME="$work/config"
 
 export SMOKE_PROGRAM="$program" SMOKE_TITLE="$title" SMOKE_SAVED="$work/window.pf3"
 export SMOKE_TARGET="$samples/sub-target.txt" SMOKE_MEASURED="$samples/sub-measured.txt"
@@ -40,8 +41,8 @@ xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
   pid=$!
   . "$SMOKE_LIB"
   # No window manager: the menu bar starts at the window'"'"'s top left corner.
-  # The enabled File items: New, Load, Save, Import Curve, Import Filters,
-  # Export Filters, Auto EQ, ...
+  # The enabled File items: New, Load, Recent Designs, Save, Import Curve,
+  # Import Filters, Export Filters, Auto EQ, ...
   file_item() {
     xdotool mousemove --window "$window" 15 10 click 1
     sleep 0.5
@@ -49,7 +50,7 @@ xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
     xdotool key Return
   }
   import_curve() {
-    file_item 4
+    file_item 5
     dialog=$(find_window "^Import Curve\.\.\.$")
     [ -n "$dialog" ] || fail "no dialog \"Import Curve...\""
     xdotool mousemove --window "$dialog" 300 60 click 1
@@ -67,7 +68,7 @@ xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
   sleep 0.5
 
   # Before any import the entry says what to import first, in the message box.
-  file_item 7
+  file_item 8
   sleep 0.5
   box=$(xdotool search --onlyvisible --name "$SMOKE_TITLE_PATTERN" | grep -v "^$window$" | head -n 1)
   [ -n "$box" ] || fail "Auto EQ without curves showed no message"
@@ -78,7 +79,7 @@ xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
   import_curve "$SMOKE_TARGET" 0
   import_curve "$SMOKE_MEASURED" 1
 
-  file_item 7
+  file_item 8
   dialog=$(find_window "^Auto EQ$")
   [ -n "$dialog" ] || fail "no dialog \"Auto EQ\""
   sleep 0.3
@@ -89,7 +90,7 @@ xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
   wait_gone "^Auto EQ$" || fail "Apply did not close the Auto EQ dialog"
   sleep 0.3
 
-  file_item 3
+  file_item 4
   dialog=$(find_window "^Save As\.\.\.$")
   [ -n "$dialog" ] || fail "no file dialog \"Save As...\""
   sleep 0.3

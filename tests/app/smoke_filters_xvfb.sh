@@ -24,6 +24,7 @@ trap 'rm -rf "$work"' EXIT
 # The recovery file goes to the test's own data folder (a file left by
 # another run would enable File > Recover Unsaved Design and move the items).
 export XDG_DATA_HOME="$work/data"
+export XDG_CONFIG_HOME="$work/config"
 unset TAMSU_SIMULATE TAMSU_SIMULATE_SERIAL TAMSU_SIMULATE_STATE
 
 export SMOKE_PROGRAM="$program" SMOKE_TITLE="$title" SMOKE_FILTERS="$filters"
@@ -74,10 +75,10 @@ xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
     fail "a message box appeared after the import"
   fi
 
-  # File > Save To Disk (third from the top: New, Load From Disk, Save To Disk;
-  # the amplifier entries are disabled and skipped).
+  # File > Save To Disk (fourth from the top: New, Load From Disk, Recent
+  # Designs, Save To Disk; the amplifier entries are disabled and skipped).
   open_file_menu
-  xdotool key Down Down Down Return
+  xdotool key Down Down Down Down Return
   answer_file_dialog "^Save As\.\.\.$" "$SMOKE_SAVED"
 
   # File > Export Filters... (fifth from the bottom); OK, then the file.

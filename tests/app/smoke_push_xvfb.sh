@@ -24,6 +24,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # The recovery file goes to the test's own data folder.
 export XDG_DATA_HOME="$work/data"
+export XDG_CONFIG_HOME="$work/config"
 
 # The amplifier: a KX20 with a new (erased) memory.
 export TAMSU_SIMULATE="Tamsu KX20 Subwoofer"
@@ -106,13 +107,13 @@ xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
   [ -f "$recovery" ] || fail "no recovery file after an edit"
   grep -q ">2700<" "$recovery" || fail "the recovery file does not hold the edit"
   # Edit > Undo (the second menu, first item), then File > Save To Amplifier
-  # (the fifth item): the design saved is the one pushed, and nothing is
-  # left unsaved.
+  # (the sixth item, after Recent Designs): the design saved is the one
+  # pushed, and nothing is left unsaved.
   open_file_menu
   xdotool key Right Down Return
   sleep 0.3
   open_file_menu
-  xdotool key Down Down Down Down Down Return
+  xdotool key Down Down Down Down Down Down Return
   sleep 1
   if [ -n "$(xdotool search --onlyvisible --name "$SMOKE_TITLE_PATTERN" | grep -v "^$window$")" ]; then
     fail "a message box appeared after the save"

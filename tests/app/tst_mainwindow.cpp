@@ -339,9 +339,9 @@ void TestMainWindow::menusInOrder()
 
     const QList<QAction *> menus = menuBar->actions();
     QCOMPARE(actionTexts(menus.at(0)->menu()->actions()),
-             (QStringList{"Create New Design", "|", "Load From Disk", "Load From Amplifier", "|", "Save To Disk",
-                          "Save To Amplifier", "|", "Import Curve...", "Import Filters...", "Export Filters...",
-                          "Auto EQ...", "|", "Reload Factory Settings", "Revert To Last Saved",
+             (QStringList{"Create New Design", "|", "Load From Disk", "Load From Amplifier", "Recent Designs", "|",
+                          "Save To Disk", "Save To Amplifier", "|", "Import Curve...", "Import Filters...",
+                          "Export Filters...", "Auto EQ...", "|", "Reload Factory Settings", "Revert To Last Saved",
                           "Recover Unsaved Design", "|", "Exit"}));
     QCOMPARE(actionTexts(menus.at(1)->menu()->actions()), (QStringList{"Undo", "Redo"}));
     QCOMPARE(actionTexts(menus.at(2)->menu()->actions()),

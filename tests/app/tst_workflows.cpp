@@ -4,6 +4,7 @@
 // destroys the previous one), revert and factory reset, and which imported
 // curves each load keeps.
 #include "DeviceImage.h"
+#include "UserSettings.h"
 #include "WindowRig.h"
 
 #include "AppModel.h"
@@ -21,8 +22,10 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTableView>
@@ -114,6 +117,8 @@ private slots:
     void saveToDiskFailures_data();
     void saveToDiskFailures();
     void saveToAmplifierCommitsTheDesign();
+    void foldersAndDelayUnitRememberedBetweenRuns();
+    void recentDesigns();
 
     void curveRetention_data();
     void curveRetention();
@@ -639,6 +644,87 @@ void TestWorkflows::saveToAmplifierCommitsTheDesign()
     rig.window->loadConfigurationFromDevice();
     QVERIFY(rig.messages.isEmpty());
     QCOMPARE(rig.window->design()->toXmlBytes(), shown);
+}
+
+void TestWorkflows::foldersAndDelayUnitRememberedBetweenRuns()
+{
+    QTemporaryDir store;
+    UserSettings::setStorePath(QDir(store.path()).filePath(QStringLiteral("settings.conf")));
+    QTemporaryDir designs;
+    QVERIFY(QDir(designs.path()).mkdir(QStringLiteral("saved")));
+    const QString savedFolder = QDir(designs.path()).filePath(QStringLiteral("saved"));
+    {
+        WindowRig rig;
+        auto *units = rig.control<QComboBox>("cbDelayUnits");
+        QCOMPARE(units->currentIndex(), 0);
+        // Chosen by the user (a program change of the index is not remembered).
+        units->setCurrentIndex(1);
+        emit units->activated(1);
+        rig.nextPath = QDir(savedFolder).filePath(QStringLiteral("mine.pf3"));
+        rig.window->saveConfigurationToDisk();
+        QVERIFY(rig.messages.isEmpty());
+        rig.nextPath = writeFile(designs, QStringLiteral("kx30.pf3"), builtInFile("kx30"));
+        rig.window->loadConfigurationFromDisk();
+        QVERIFY(rig.messages.isEmpty());
+    }
+    {
+        // The next run: the delays in centimetres, each dialog in its own folder.
+        WindowRig rig;
+        QCOMPARE(rig.control<QComboBox>("cbDelayUnits")->currentIndex(), 1);
+        QCOMPARE(rig.control<QLabel>("lblSubDelay")->text(), QStringLiteral("Delay (cm)"));
+        QCOMPARE(rig.window->design()->delayUnit(), ElemModel::Centimetres);
+        QCOMPARE(UserSettings::lastFolder(QStringLiteral("save-design")), QFileInfo(savedFolder).absoluteFilePath());
+        QCOMPARE(UserSettings::lastFolder(QStringLiteral("open-design")), QFileInfo(designs.path()).absoluteFilePath());
+        QVERIFY(UserSettings::lastFolder(QStringLiteral("export-text")).isEmpty());
+    }
+    // A folder removed since is forgotten.
+    QVERIFY(QDir(savedFolder).removeRecursively());
+    QVERIFY(UserSettings::lastFolder(QStringLiteral("save-design")).isEmpty());
+    UserSettings::setStorePath(QString());
+}
+
+void TestWorkflows::recentDesigns()
+{
+    QTemporaryDir store;
+    UserSettings::setStorePath(QDir(store.path()).filePath(QStringLiteral("settings.conf")));
+    QTemporaryDir designs;
+    WindowRig rig;
+    auto *menu = rig.window->findChild<QMenu *>(QStringLiteral("recentMenu"));
+    QVERIFY(menu);
+    // Empty: one disabled line, the entry itself stays enabled in the File menu.
+    emit menu->aboutToShow();
+    QCOMPARE(menu->actions().size(), 1);
+    QVERIFY(!menu->actions().first()->isEnabled());
+    QVERIFY(menu->menuAction()->isEnabled());
+
+    // Ten saves keep the last eight, newest first; a load of one moves it up.
+    QStringList paths;
+    for (int i = 0; i < 10; ++i) {
+        paths << QDir(designs.path()).filePath(QStringLiteral("d%1.pf3").arg(i));
+        rig.nextPath = paths.last();
+        rig.window->saveConfigurationToDisk();
+    }
+    rig.nextPath = paths.at(5);
+    rig.window->loadConfigurationFromDisk();
+    // A file that cannot be opened is not added.
+    rig.nextPath = QDir(designs.path()).filePath(QStringLiteral("missing.pf3"));
+    rig.window->loadConfigurationFromDisk();
+    QStringList expected{paths.at(5), paths.at(9), paths.at(8), paths.at(7),
+                         paths.at(6), paths.at(4), paths.at(3), paths.at(2)};
+    QCOMPARE(UserSettings::recentDesigns(), expected);
+
+    emit menu->aboutToShow();
+    QCOMPARE(menu->actions().size(), UserSettings::MaxRecent);
+    QCOMPARE(menu->actions().at(1)->text(), QStringLiteral("&2 d9.pf3"));
+    // Choosing an entry loads that design.
+    rig.messages.clear();
+    QFile::remove(paths.at(9));
+    QVERIFY(QFile::copy(writeFile(designs, QStringLiteral("kx30-source.pf3"), builtInFile("kx30")), paths.at(9)));
+    menu->actions().at(1)->trigger();
+    QVERIFY(rig.messages.isEmpty());
+    QCOMPARE(rig.window->design()->system()->model(), QStringLiteral("KX30"));
+    QCOMPARE(UserSettings::recentDesigns().first(), paths.at(9));
+    UserSettings::setStorePath(QString());
 }
 
 // --- curves kept by loads ---------------------------------------------------------------------

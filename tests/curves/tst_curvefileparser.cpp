@@ -148,6 +148,8 @@ class TestCurveFileParser : public QObject
     Q_OBJECT
 
 private slots:
+    void refusalsSayWhere_data();
+    void refusalsSayWhere();
     void sampleFiles_data();
     void sampleFiles();
     void byteOrderMarkOnlyAtTheStart();
@@ -587,6 +589,37 @@ void TestCurveFileParser::feedAfterFinishAndReset()
     QVERIFY(parser.finish());
     QCOMPARE(parser.pointCount(), 2);
     QVERIFY(parser.finish());
+}
+
+void TestCurveFileParser::refusalsSayWhere_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("level out of range, point 3 after a header")
+        << QByteArray("* header\n20 1\n30 2\n40 900\n50 3\n")
+        << "Point 3: 40 Hz, 900 dB lies outside 0 to 50000 Hz, -500 to 200 dB.";
+    QTest::newRow("frequency out of range")
+        << QByteArray("20 1\n60000 2\n") << "Point 2: 60000 Hz, 2 dB lies outside 0 to 50000 Hz, -500 to 200 dB.";
+    QTest::newRow("frequencies turn back")
+        << QByteArray("20 1\n30 1\n25 1\n") << "Point 3: 25 Hz turns back; the frequencies must all rise or all fall.";
+    QTest::newRow("one point") << QByteArray("20 1\n")
+                               << "Fewer than two points were found: a data line holds a frequency in Hz and a "
+                                  "level in dB.";
+    QTest::newRow("accepted") << QByteArray("20 1\n30 2\n") << QString();
+}
+
+void TestCurveFileParser::refusalsSayWhere()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, detail);
+    CurveFileParser parser;
+    parser.parse(content);
+    QCOMPARE(parser.errorDetail(), detail);
+    // The message itself stays the program's own.
+    QCOMPARE(parser.errorText().isEmpty(), detail.isEmpty());
+    // A parser used again starts clean.
+    parser.parse(QByteArray("20 1\n30 2\n"));
+    QVERIFY(parser.errorDetail().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCurveFileParser)
