@@ -6,7 +6,6 @@
 #include "FilterCommands.h"
 #include "PlotCommand.h"
 
-#include "AmplifierLink.h"
 #include "BankResponse.h"
 #include "BuiltInDesigns.h"
 #include "CurveBanks.h"
@@ -336,28 +335,12 @@ bool takeSerialOption(QStringList *args, QString *serial)
     return !args->contains(option);
 }
 
-// A failed link operation: its messages, one a line, in plain text where the
-// window shows rich text; a failure the window shows no text for gets one here.
-int failLink(AmplifierLink::Status status, const QStringList &messages, const Io &io)
-{
-    using Status = AmplifierLink::Status;
-    if (status == Status::VersionConflict)
-        return io.fail(Messages::versionConflictPlainText(QLatin1String(Messages::SaveVersionConflictHeadline)));
-    if (status == Status::ConnectionLost)
-        return io.fail(QLatin1String(Messages::ConnectionLost));
-    if (messages.isEmpty()) {
-        if (status == Status::SeveralBridges)
-            return io.fail(QStringLiteral("ERROR: More than one amplifier is attached."));
-        return io.fail(QStringLiteral("ERROR: The amplifier did not answer."));
-    }
-    for (const QString &message : messages)
-        io.fail(message);
-    return ExitFailure;
-}
-
+// A failed amplifier operation: its texts, one a line.
 int failLink(const DesignSession::Result &r, const Io &io)
 {
-    return failLink(r.linkStatus, r.messages, io);
+    for (const QString &text : DesignSession::plainFailureTexts(r))
+        io.fail(text);
+    return ExitFailure;
 }
 
 // Chooses the real or the simulated bridge; false, with the message given,
@@ -409,6 +392,15 @@ int finishLink(DesignSession *session, const Io &io)
     return ExitOk;
 }
 
+// A failed amplifier operation of a connected session: its texts, and the
+// simulated amplifier's memory kept all the same.
+int failAndFinishLink(const DesignSession::Result &r, DesignSession *session, const Io &io)
+{
+    const int status = failLink(r, io);
+    finishLink(session, io);
+    return status;
+}
+
 int push(const QStringList &arguments, const Io &io)
 {
     QStringList args = arguments;
@@ -429,11 +421,8 @@ int push(const QStringList &arguments, const Io &io)
         return failDesign(r, io);
 
     r = session.saveToAmplifier();
-    if (!r.ok) {
-        status = failLink(r, io);
-        finishLink(&session, io);
-        return status;
-    }
+    if (!r.ok)
+        return failAndFinishLink(r, &session, io);
     if (!r.designReplaced || r.connectionLost)
         return failDesign(r, io);
     // A note of the save (a stored design it could not read and replaced).
@@ -502,13 +491,10 @@ int verify(const QStringList &arguments, const Io &io)
     int status = ExitOk;
     if (!load(&session, args.at(0), io, &status) || !connectSession(&session, transcript, serial, io, &status))
         return status;
-    AmplifierLink::StoredComparison comparison;
+    DesignSession::StoredDifference comparison;
     const DesignSession::Result r = session.compareWithAmplifier(&comparison);
-    if (!r.ok) {
-        status = failLink(r, io);
-        finishLink(&session, io);
-        return status;
-    }
+    if (!r.ok)
+        return failAndFinishLink(r, &session, io);
     status = finishLink(&session, io);
     if (status != ExitOk)
         return status;
@@ -516,10 +502,8 @@ int verify(const QStringList &arguments, const Io &io)
         io.print("equal\n");
         return ExitOk;
     }
-    const char *block = comparison.block == AmplifierLink::StoredComparison::Block::Master ? "master block"
-                                                                                           : "stored design";
     const QByteArray address = hexByte(quint8(comparison.address >> 8)) + hexByte(quint8(comparison.address));
-    io.print("different: " + QByteArray(block) + " at 0x" + address + ": amplifier " + hexByte(comparison.held)
+    io.print("different: " + comparison.block.toUtf8() + " at 0x" + address + ": amplifier " + hexByte(comparison.held)
              + ", design " + hexByte(comparison.wanted) + '\n');
     return ExitFailure;
 }

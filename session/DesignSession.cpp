@@ -406,12 +406,34 @@ QString DesignSession::heldSummary(const HeldDesign &held) const
     return text + QLatin1Char(':');
 }
 
-DesignSession::Result DesignSession::compareWithAmplifier(AmplifierLink::StoredComparison *out)
+DesignSession::Result DesignSession::compareWithAmplifier(StoredDifference *out)
 {
-    *out = AmplifierLink::StoredComparison();
+    *out = StoredDifference();
     if (!m_design)
         return Result();
-    return linkResult(m_link.compareWithStored(*m_design, m_developerMode, out));
+    AmplifierLink::StoredComparison c;
+    Result r = linkResult(m_link.compareWithStored(*m_design, m_developerMode, &c));
+    out->equal = c.equal;
+    out->block = QLatin1String(c.block == AmplifierLink::StoredComparison::Block::Master ? "master block"
+                                                                                         : "stored design");
+    out->address = c.address;
+    out->held = c.held;
+    out->wanted = c.wanted;
+    return r;
+}
+
+QStringList DesignSession::plainFailureTexts(const Result &r)
+{
+    using Status = AmplifierLink::Status;
+    if (r.linkStatus == Status::VersionConflict)
+        return {Messages::versionConflictPlainText(QLatin1String(Messages::SaveVersionConflictHeadline))};
+    if (r.linkStatus == Status::ConnectionLost)
+        return {QLatin1String(Messages::ConnectionLost)};
+    if (!r.messages.isEmpty())
+        return r.messages;
+    if (r.linkStatus == Status::SeveralBridges)
+        return {QStringLiteral("ERROR: More than one amplifier is attached.")};
+    return {QStringLiteral("ERROR: The amplifier did not answer.")};
 }
 
 DesignSession::Result DesignSession::superviseConnection()

@@ -179,9 +179,25 @@ public:
     // differ, and how many of them are listed).
     QString heldSummary(const HeldDesign &held) const;
 
+    // The first byte the amplifier's EEPROM holds that a save of the current
+    // design would write otherwise: in which block ("master block" or
+    // "stored design"), where, and the two values.
+    struct StoredDifference {
+        bool equal = false;
+        QString block;
+        quint16 address = 0;
+        quint8 held = 0;   // what the EEPROM holds there
+        quint8 wanted = 0; // what a save would write
+    };
     // What the amplifier's EEPROM holds against what saving the current
     // design would write there (AmplifierLink::compareWithStored).
-    Result compareWithAmplifier(AmplifierLink::StoredComparison *out);
+    Result compareWithAmplifier(StoredDifference *out);
+
+    // A failed amplifier operation in plain words, for a face without
+    // dialogs of its own: the version conflict in its plain-text form, the
+    // lost connection, or the operation's messages; a failure the link leaves
+    // without a message gets one.
+    static QStringList plainFailureTexts(const Result &r);
     // The supervision check of a connected link: the messages of a bridge
     // that went away or an amplifier that was switched off.
     Result superviseConnection();

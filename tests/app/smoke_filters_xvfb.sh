@@ -91,17 +91,7 @@ xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
   wait_gone "^Export Filters$" || fail "the export dialog stayed open"
   answer_file_dialog "^Export As\.\.\.$" "$SMOKE_EXPORTED"
 
-  # File > Exit (the last item).
-  open_file_menu
-  xdotool key Up Return
-  for _ in $(seq 1 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$pid" 2>/dev/null && fail "the program did not end after File > Exit"
-  wait "$pid"
-  status=$?
-  [ "$status" -eq 0 ] || { echo "FAIL: the program ended with status $status"; exit 1; }
+  exit_through_file_menu
   echo "window: imported filters, saved, exported and exited"
 ' || exit 1
 

@@ -120,17 +120,7 @@ xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
   fi
   [ -f "$recovery" ] && fail "the recovery file stayed after the save"
 
-  # File > Exit (the last item).
-  open_file_menu
-  xdotool key Up Return
-  for _ in $(seq 1 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$pid" 2>/dev/null && fail "the program did not end after File > Exit"
-  wait "$pid"
-  status=$?
-  [ "$status" -eq 0 ] || { echo "FAIL: the program ended with status $status"; exit 1; }
+  exit_through_file_menu
   echo "window: loaded, connected, pushed, edited, undid, saved and exited"
 ' || exit 1
 

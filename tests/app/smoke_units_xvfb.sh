@@ -74,17 +74,7 @@ run_window() {
       fail "a message box appeared after the push"
     fi
 
-    # File > Exit.
-    open_file_menu
-    xdotool key Up Return
-    for _ in $(seq 1 100); do
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill -0 "$pid" 2>/dev/null && fail "the program did not end after File > Exit"
-    wait "$pid"
-    status=$?
-    [ "$status" -eq 0 ] || { echo "FAIL: the program ended with status $status"; exit 1; }
+    exit_through_file_menu
   '
 }
 

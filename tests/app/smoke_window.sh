@@ -50,3 +50,17 @@ open_file_menu() {
   xdotool mousemove --window "$window" 15 10 click 1
   sleep 0.5
 }
+
+# File > Exit (the last item): the program must end, with status 0.
+exit_through_file_menu() {
+  open_file_menu
+  xdotool key Up Return
+  for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "the program did not end after File > Exit"
+  wait "$pid"
+  local status=$?
+  [ "$status" -eq 0 ] || { echo "FAIL: the program ended with status $status"; exit 1; }
+}
