@@ -183,14 +183,16 @@ void MainWindow::loadRecentDesign(const QString &path)
     presentLoad(std::move(r));
 }
 
-void MainWindow::showEvent(QShowEvent *event)
+bool MainWindow::focusNextPrevChild(bool next)
 {
-    QMainWindow::showEvent(event);
-    // The Tab order follows the laid-out form, which is only known once shown.
+    // The Tab order follows the laid-out form. It is worked out at the first
+    // Tab (or Shift+Tab) rather than at start, where it would lay out every
+    // hidden page.
     if (!m_focusOrderSet) {
         m_focusOrderSet = true;
         FocusOrder::followLayout(centralWidget());
     }
+    return QMainWindow::focusNextPrevChild(next);
 }
 
 // --- construction ---------------------------------------------------------------

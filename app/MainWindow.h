@@ -188,7 +188,7 @@ public slots:
                        QColor c);
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     // Runs a blocking amplifier operation under the busy cursor.

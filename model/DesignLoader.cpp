@@ -7,10 +7,29 @@
 
 #include <new>
 
+namespace {
+
+const DesignLoader::Preconverted *preconvertedTexts = nullptr;
+int preconvertedCount = 0;
+
+} // namespace
+
+void DesignLoader::setPreconverted(const Preconverted *texts, int count)
+{
+    preconvertedTexts = texts;
+    preconvertedCount = count;
+}
+
 DesignLoader::Text DesignLoader::readDesignText(const QString &path)
 {
-    initDesignResources();
     Text out;
+    for (int i = 0; i < preconvertedCount; ++i) {
+        if (path == QLatin1String(preconvertedTexts[i].path)) {
+            out.text = QByteArray(preconvertedTexts[i].text, preconvertedTexts[i].size);
+            return out;
+        }
+    }
+    initDesignResources();
     ConversionResult converted = DesignConverter::convertFile(path);
     if (converted.cannotOpen) {
         out.status = Status::CannotOpen;

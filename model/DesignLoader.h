@@ -33,6 +33,17 @@ public:
     // A path beginning with ":/" names a built-in resource.
     static Text readDesignText(const QString &path);
 
+    // A built-in design as the conversion stylesheet leaves it, worked out
+    // when the program was built (ConvertedDesigns in the session layer).
+    struct Preconverted {
+        const char *path;
+        const char *text;
+        int size;
+    };
+    // readDesignText takes these texts for their resource paths instead of
+    // converting again. The array must outlive every later read.
+    static void setPreconverted(const Preconverted *texts, int count);
+
     // Parses a design text into a new model and refuses a settings format
     // newer than SupportedConfigVersion (with the plain-text or rich-text
     // form of the version conflict). Nothing is adapted to an amplifier.

@@ -1,6 +1,7 @@
 #include "DesignSession.h"
 
 #include "BuiltInDesigns.h"
+#include "ConvertedDesigns.h"
 #include "DesignFile.h"
 #include "DesignLoader.h"
 #include "DspEncoding.h"
@@ -50,7 +51,9 @@ QString openFailureDetail(const QString &path)
 } // namespace
 
 DesignSession::DesignSession(bool developerMode, bool richText) : m_developerMode(developerMode), m_richText(richText)
-{}
+{
+    ConvertedDesigns::install();
+}
 
 DesignSession::~DesignSession() = default;
 

@@ -1,3 +1,5 @@
+#include "BuiltInDesigns.h"
+#include "DesignConverter.h"
 #include "DesignLoader.h"
 #include "DesignSession.h"
 #include "DeviceImage.h"
@@ -76,6 +78,8 @@ private slots:
     void heldDesign();
     void heldDesignReadFailureEndsConnection();
     void storedMatchFollowsTheLiveDesign();
+    void builtInDesignsConvertedAtBuildAsAtRunTime_data();
+    void builtInDesignsConvertedAtBuildAsAtRunTime();
 };
 
 void TestDesignSession::loadWhileConnected_data()
@@ -437,4 +441,30 @@ void TestDesignSession::openFailuresSayWhy()
 }
 
 QTEST_GUILESS_MAIN(TestDesignSession)
+
+void TestDesignSession::builtInDesignsConvertedAtBuildAsAtRunTime_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("Unassigned") << QString::fromLatin1(BuiltInDesigns::UnassignedDesign);
+    for (const BuiltInDesigns::ModelDesign &entry : BuiltInDesigns::ModelTable)
+        QTest::newRow(entry.model) << QString::fromLatin1(entry.design);
+}
+
+void TestDesignSession::builtInDesignsConvertedAtBuildAsAtRunTime()
+{
+    // A session reads the built-in designs as converted when the program was
+    // built; they must be what the stylesheet makes of them now, or a changed
+    // stylesheet or design file would go unnoticed until a rebuild.
+    QFETCH(QString, path);
+    DesignSession session(false, false);
+    const DesignLoader::Text read = DesignLoader::readDesignText(path);
+    QCOMPARE(read.status, DesignLoader::Status::Ok);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const ConversionResult converted = DesignConverter::convertText(file.readAll());
+    QVERIFY(converted.ok);
+    QVERIFY(!read.text.isEmpty());
+    QCOMPARE(read.text, converted.text);
+}
+
 #include "tst_designsession.moc"
