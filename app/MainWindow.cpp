@@ -1,5 +1,9 @@
 #include "MainWindow.h"
+#include "ui_DifferenceCurvesPanel.h"
+#include "ui_EqCurvesPanel.h"
 #include "ui_MainWindow.h"
+#include "ui_MeasuredCurvesPanel.h"
+#include "ui_TargetCurvesPanel.h"
 
 #include "AboutText.h"
 #include "AmplifierChooser.h"
@@ -11,6 +15,7 @@
 #include "ControlBindings.h"
 #include "CurveBanks.h"
 #include "CurveExport.h"
+#include "CurvePanels.h"
 #include "DaisyChainWidget.h"
 #include "DesignFile.h"
 #include "DesignLoader.h"
@@ -75,8 +80,8 @@ constexpr int EqColumnWidth = 100;
 } // namespace
 
 MainWindow::MainWindow(bool developerMode, QWidget *parent)
-    : QMainWindow(parent), m_ui(std::make_unique<Ui::MainWindow>()), m_developerMode(developerMode),
-      m_session(std::make_unique<DesignSession>(developerMode))
+    : QMainWindow(parent), m_ui(std::make_unique<Ui::MainWindow>()), m_panels(std::make_unique<CurvePanels>()),
+      m_developerMode(developerMode), m_session(std::make_unique<DesignSession>(developerMode))
 {
     initUiResources();
 
@@ -321,10 +326,12 @@ void MainWindow::assembleForm()
 
     // The plot's curves follow the controls; the swatches show the curves' colours.
     m_curves = new PlotCurves(m_plot, this);
-    createSwatches();
     connect(m_curves, &PlotCurves::curveChanged, this, &MainWindow::plotChanged);
     connect(m_curves, &PlotCurves::controlsChanged, this, &MainWindow::showCurveControls);
-    bindCurveControls();
+    connect(m_ui->toolBox, &QToolBox::currentChanged, this, [this](int index) {
+        if (index != m_ui->toolBox->indexOf(m_ui->plotControlPage))
+            buildCurvePanels();
+    });
 
     m_curveExport = new CurveExport(m_curves, this);
     m_plot->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -332,19 +339,40 @@ void MainWindow::assembleForm()
     connect(m_curveExport, &CurveExport::exportRequested, this, &MainWindow::exportCurve);
 }
 
+void MainWindow::buildCurvePanels()
+{
+    if (m_panels->isBuilt() || !m_panels->setupInto(m_ui->toolBox))
+        return;
+    for (QWidget *page : {m_ui->EQCurvesPage, m_ui->page_3, m_ui->page_4, m_ui->page_5})
+        SpinBoxClamp::installOn(page);
+    createSwatches();
+    bindCurveControls();
+    showCurveControls();
+    // The next Tab takes the new rows into its order.
+    m_focusOrderSet = false;
+}
+
 MainWindow::CurveControls MainWindow::curveControls() const
 {
-    const Ui::MainWindow *f = m_ui.get();
+    // Built with the curve pages; until then the curves keep their state alone.
     CurveControls c;
-    c.eqVisible = {f->subEqCurveEnable, f->leftEqCurveEnable, f->rightEqCurveEnable};
-    c.targetVisible = {f->subTgtCurveEnable, f->leftTgtCurveEnable, f->rightTgtCurveEnable, f->fullRangeTgtCurveEnable};
-    c.targetOffset = {f->subTgtCurveOffset, f->leftTgtCurveOffset, f->rightTgtCurveOffset, f->fullRangeTgtCurveOffset};
-    c.measuredVisible = {f->subSweepCurveEnable, f->leftSweepCurveEnable, f->rightSweepCurveEnable,
-                         f->fullRangeSweepCurveEnable};
-    c.measuredOffset = {f->subSweepCurveOffset, f->leftSweepCurveOffset, f->rightSweepCurveOffset,
-                        f->fullRangeSweepCurveOffset};
-    c.diffVisible = {f->subDiffCurveEnable, f->leftDiffCurveEnable, f->rightDiffCurveEnable,
-                     f->fullRangeDiffCurveEnable};
+    if (!m_panels->isBuilt())
+        return c;
+    const Ui::EqCurvesPanel *eq = m_panels->eq();
+    const Ui::TargetCurvesPanel *tgt = m_panels->target();
+    const Ui::MeasuredCurvesPanel *sweep = m_panels->measured();
+    const Ui::DifferenceCurvesPanel *diff = m_panels->difference();
+    c.eqVisible = {eq->subEqCurveEnable, eq->leftEqCurveEnable, eq->rightEqCurveEnable};
+    c.targetVisible = {tgt->subTgtCurveEnable, tgt->leftTgtCurveEnable, tgt->rightTgtCurveEnable,
+                       tgt->fullRangeTgtCurveEnable};
+    c.targetOffset = {tgt->subTgtCurveOffset, tgt->leftTgtCurveOffset, tgt->rightTgtCurveOffset,
+                      tgt->fullRangeTgtCurveOffset};
+    c.measuredVisible = {sweep->subSweepCurveEnable, sweep->leftSweepCurveEnable, sweep->rightSweepCurveEnable,
+                         sweep->fullRangeSweepCurveEnable};
+    c.measuredOffset = {sweep->subSweepCurveOffset, sweep->leftSweepCurveOffset, sweep->rightSweepCurveOffset,
+                        sweep->fullRangeSweepCurveOffset};
+    c.diffVisible = {diff->subDiffCurveEnable, diff->leftDiffCurveEnable, diff->rightDiffCurveEnable,
+                     diff->fullRangeDiffCurveEnable};
     return c;
 }
 
@@ -378,6 +406,8 @@ void MainWindow::bindCurveControls()
 
 void MainWindow::showCurveControls()
 {
+    if (!m_panels->isBuilt())
+        return;
     using Channel = PlotCurves::Channel;
     const CurveControls c = curveControls();
     auto show = [](auto *control, auto value) {
@@ -403,24 +433,27 @@ void MainWindow::createSwatches()
 {
     // The form places the swatches; here they are indexed by curve and take
     // the curves' initial colours.
-    Ui::MainWindow *f = m_ui.get();
+    const Ui::EqCurvesPanel *eq = m_panels->eq();
+    const Ui::TargetCurvesPanel *tgt = m_panels->target();
+    const Ui::MeasuredCurvesPanel *sweep = m_panels->measured();
+    const Ui::DifferenceCurvesPanel *diff = m_panels->difference();
     using namespace CurveSwatchTable;
     const std::pair<Curve, ColorSwatch *> swatches[] = {
-        {EqSub, f->eqSubSwatch},
-        {EqLeft, f->eqLeftSwatch},
-        {EqRight, f->eqRightSwatch},
-        {TargetSub, f->tgtSubSwatch},
-        {TargetLeft, f->tgtLeftSwatch},
-        {TargetRight, f->tgtRightSwatch},
-        {TargetFullRange, f->tgtFullRangeSwatch},
-        {MeasuredSub, f->sweepSubSwatch},
-        {MeasuredLeft, f->sweepLeftSwatch},
-        {MeasuredRight, f->sweepRightSwatch},
-        {MeasuredFullRange, f->sweepFullRangeSwatch},
-        {DifferenceSub, f->diffSubSwatch},
-        {DifferenceLeft, f->diffLeftSwatch},
-        {DifferenceRight, f->diffRightSwatch},
-        {DifferenceFullRange, f->diffFullRangeSwatch},
+        {EqSub, eq->eqSubSwatch},
+        {EqLeft, eq->eqLeftSwatch},
+        {EqRight, eq->eqRightSwatch},
+        {TargetSub, tgt->tgtSubSwatch},
+        {TargetLeft, tgt->tgtLeftSwatch},
+        {TargetRight, tgt->tgtRightSwatch},
+        {TargetFullRange, tgt->tgtFullRangeSwatch},
+        {MeasuredSub, sweep->sweepSubSwatch},
+        {MeasuredLeft, sweep->sweepLeftSwatch},
+        {MeasuredRight, sweep->sweepRightSwatch},
+        {MeasuredFullRange, sweep->sweepFullRangeSwatch},
+        {DifferenceSub, diff->diffSubSwatch},
+        {DifferenceLeft, diff->diffLeftSwatch},
+        {DifferenceRight, diff->diffRightSwatch},
+        {DifferenceFullRange, diff->diffFullRangeSwatch},
     };
     for (const auto &entry : swatches) {
         m_swatches[entry.first] = entry.second;

@@ -21,6 +21,7 @@ class AppModel;
 class EditHistory;
 class RecoveryFile;
 class ColorSwatch;
+class CurvePanels;
 class CurveExport;
 class ControlBindings;
 class DaisyChainWidget;
@@ -102,6 +103,7 @@ public:
     EditHistory *history() const { return m_history; }
     RecoveryFile *recovery() const { return m_recovery; }
     PlotWidget *plot() const { return m_plot; }
+    // Null until the curve pages are first shown (buildCurvePanels).
     ColorSwatch *swatch(CurveSwatchTable::Curve curve) const { return m_swatches[curve]; }
     QPushButton *statusButton() const { return m_statusButton; }
     QMessageBox *messageBox() const { return m_messageBox.get(); }
@@ -203,6 +205,8 @@ private:
     void assembleForm();
     // The undo history with its actions, and the recovery file.
     void createEditHistory();
+    // The rows of the tool box's curve pages, built when one is first shown.
+    void buildCurvePanels();
     void createSwatches();
 
     // The controls of the plot's curves, indexed by PlotCurves::Channel.
@@ -263,6 +267,7 @@ private:
     void showOptiongroup(ElemOptiongroup *optiongroup);
 
     std::unique_ptr<Ui::MainWindow> m_ui;
+    std::unique_ptr<CurvePanels> m_panels;
     const bool m_developerMode;
     bool m_focusOrderSet = false;
 

@@ -766,6 +766,7 @@ void TestBindings::editRefreshesEveryCurveItMoves()
         w->curveImported(QStringLiteral("Target"), QLatin1String(channel), freq, level, 5, Qt::red);
         w->curveImported(QStringLiteral("Sweep"), QLatin1String(channel), freq, level, 5, Qt::red);
     }
+    openCurvePages(w);
     for (QCheckBox *box : w->findChildren<QCheckBox *>()) {
         if (box->objectName().endsWith(QLatin1String("CurveEnable")) && !box->isChecked())
             box->click();

@@ -3,6 +3,8 @@
 #include "AppStyle.h"
 #include "ColorSwatch.h"
 #include "CurveBanks.h"
+#include "CurvePages.h"
+#include "CurvePanels.h"
 #include "DaisyChainWidget.h"
 #include "DeveloperMode.h"
 #include "EQTableDelegate.h"
@@ -72,6 +74,7 @@ private slots:
     void tabsAndToolBoxPages();
     void curveVisibilityBoxes();
     void curvePanelsFitWithoutScrolling();
+    void curvePagesBuiltWhenFirstShown();
     void muteButtonsLightWhenChecked();
     void builtInImages_data();
     void builtInImages();
@@ -114,11 +117,14 @@ void TestMainWindow::initTestCase()
     m_window = std::make_unique<MainWindow>(false);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    openCurvePages(m_window.get());
 
     initUiResources();
     m_bareForm = std::make_unique<QMainWindow>();
     static Ui::MainWindow form;
     form.setupUi(m_bareForm.get());
+    static CurvePanels panels;
+    QVERIFY(panels.setupInto(form.toolBox));
 }
 
 void TestMainWindow::cleanupTestCase()
@@ -734,6 +740,46 @@ void TestMainWindow::curvePanelsFitWithoutScrolling()
         }
     }
     toolBox->setCurrentIndex(shown);
+}
+
+// A start builds only what it shows: the curve pages' rows come when one of
+// them is first shown, and then show what the curves became meanwhile and
+// drive them from there on.
+void TestMainWindow::curvePagesBuiltWhenFirstShown()
+{
+    MainWindow window(false);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(!window.findChild<QCheckBox *>(QStringLiteral("subTgtCurveEnable")));
+    QVERIFY(!window.swatch(CurveSwatchTable::TargetSub));
+
+    PlotCurves *curves = window.curves();
+    curves->setEqVisible(PlotCurves::Left, true);
+    curves->setTargetOffset(PlotCurves::Right, 3.5);
+    curves->setColor(CurveSwatchTable::TargetSub, QColor(10, 20, 30));
+
+    auto *toolBox = window.findChild<QToolBox *>(QStringLiteral("toolBox"));
+    QVERIFY(toolBox);
+    toolBox->setCurrentIndex(2);
+    QCoreApplication::processEvents();
+    auto *leftEq = window.findChild<QCheckBox *>(QStringLiteral("leftEqCurveEnable"));
+    auto *rightOffset = window.findChild<QDoubleSpinBox *>(QStringLiteral("rightTgtCurveOffset"));
+    auto *subTarget = window.findChild<QCheckBox *>(QStringLiteral("subTgtCurveEnable"));
+    QVERIFY(leftEq && rightOffset && subTarget);
+    QVERIFY(leftEq->isChecked());
+    QCOMPARE(rightOffset->value(), 3.5);
+    QVERIFY(subTarget->isVisible());
+    QCOMPARE(window.swatch(CurveSwatchTable::TargetSub)->color(), QColor(10, 20, 30));
+
+    // Built once: another page, and back, leaves the same rows.
+    toolBox->setCurrentIndex(0);
+    toolBox->setCurrentIndex(3);
+    QCOMPARE(window.findChildren<QCheckBox *>(QStringLiteral("subTgtCurveEnable")).size(), 1);
+    // The rows drive the curves.
+    rightOffset->setValue(-2.0);
+    QCOMPARE(curves->targetOffset(PlotCurves::Right), -2.0);
+    subTarget->click();
+    QCOMPARE(curves->targetVisible(PlotCurves::Sub), subTarget->isChecked());
 }
 
 // The mute buttons are drawn by the program's style: red when checked.

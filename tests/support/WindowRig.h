@@ -5,6 +5,7 @@
 // end-to-end tests.
 
 #include "ConnectionDialog.h"
+#include "CurvePages.h"
 #include "DesignConverter.h"
 #include "DesignLoader.h"
 #include "DspEncoding.h"
@@ -124,6 +125,9 @@ public:
     template <typename T>
     T *control(const char *name) const
     {
+        if (T *found = window->findChild<T *>(QLatin1String(name)))
+            return found;
+        openCurvePages(window.get());
         return window->findChild<T *>(QLatin1String(name));
     }
 
