@@ -183,6 +183,13 @@ notes.append(f"  The verified save of an unchanged design is its reads at 100 kH
              f"{ms(bus['full_save_unchanged']['duration_ns'] * 1e-9)} for the full save. A changed stage's gain "
              "changes every byte of the compressed design text after its first few, so all of its chunks are written "
              "and read back.")
+# What no verified save can go below at the bus's 100 kHz: reading every byte of both ranges once.
+read_once = bus["verified_save_unchanged"]["floor_ns"]
+notes.append(f"  Floors at 100 kHz: an unchanged design must at least be read once, "
+             f"{read_once / bus['full_save_unchanged']['duration_ns']:.2f}x of the full save (target 0.25x); a new "
+             f"part must at least be written whole and read back once, "
+             f"{(bus['full_save_erased']['duration_ns'] + read_once) / bus['full_save_erased']['duration_ns']:.2f}x "
+             "(target 1.25x). Both targets need a faster bus than the 100 kHz every transfer uses today.")
 if "usb_bound_ns" in bus["push"]:
     notes.append(f"  The whole-design write is bound by the USB round trips of its {bus['push']['transfers']} short "
                  f"frames: each needs its bus time rounded up to whole frames plus one frame for the status answer, "

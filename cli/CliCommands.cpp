@@ -401,22 +401,34 @@ int failAndFinishLink(const DesignSession::Result &r, DesignSession *session, co
     return status;
 }
 
-int push(const QStringList &arguments, const Io &io)
+// The opening of push and verify: [--transcript] [--serial S] FILE, where
+// FILE is loaded without the amplifier and is the design shown when the
+// amplifier is connected (its bypass selectors are set at connect). False
+// with *status set when the command ends here.
+bool connectWithDesign(const QStringList &arguments, const Io &io, DesignSession *session, QString *file, int *status)
 {
     QStringList args = arguments;
     const bool transcript = takeTranscriptFlag(&args);
     QString serial;
-    if (!takeSerialOption(&args, &serial) || args.size() != 1)
-        return io.usage();
-    // FILE is the design shown when the amplifier is connected (its bypass
-    // selectors are set at connect), then loaded again while connected, as
-    // the window loads it: the model check and overlay, the whole-design
-    // write. Then the save, which applies the saved design again.
+    if (!takeSerialOption(&args, &serial) || args.size() != 1) {
+        *status = io.usage();
+        return false;
+    }
+    *file = args.at(0);
+    return load(session, *file, io, status) && connectSession(session, transcript, serial, io, status);
+}
+
+int push(const QStringList &arguments, const Io &io)
+{
+    // FILE is loaded again while connected, as the window loads it: the
+    // model check and overlay, the whole-design write. Then the save, which
+    // applies the saved design again.
     DesignSession session(false, false);
+    QString file;
     int status = ExitOk;
-    if (!load(&session, args.at(0), io, &status) || !connectSession(&session, transcript, serial, io, &status))
+    if (!connectWithDesign(arguments, io, &session, &file, &status))
         return status;
-    DesignSession::Result r = session.loadFile(args.at(0));
+    DesignSession::Result r = session.loadFile(file);
     if (!r.ok || r.connectionLost)
         return failDesign(r, io);
 
@@ -482,14 +494,10 @@ int list(const QStringList &args, const Io &io)
 // bypass selectors are set); nothing of it is written into the amplifier.
 int verify(const QStringList &arguments, const Io &io)
 {
-    QStringList args = arguments;
-    const bool transcript = takeTranscriptFlag(&args);
-    QString serial;
-    if (!takeSerialOption(&args, &serial) || args.size() != 1)
-        return io.usage();
     DesignSession session(false, false);
+    QString file;
     int status = ExitOk;
-    if (!load(&session, args.at(0), io, &status) || !connectSession(&session, transcript, serial, io, &status))
+    if (!connectWithDesign(arguments, io, &session, &file, &status))
         return status;
     DesignSession::StoredDifference comparison;
     const DesignSession::Result r = session.compareWithAmplifier(&comparison);
