@@ -60,8 +60,12 @@ DesignSession::Result DesignSession::applyDesignText(const QByteArray &text, Ori
 {
     // Parse into a new design; refuse a settings format newer than ours.
     DesignLoader::Design parsed = DesignLoader::parseDesign(text, m_richText);
-    if (!parsed.model)
-        return refused(parsed.message);
+    if (!parsed.model) {
+        Result refusal = refused(parsed.message);
+        if (!parsed.detail.isEmpty())
+            refusal.details.insert(parsed.message, parsed.detail);
+        return refusal;
+    }
 
     // Fit the design to a connected amplifier, or refuse it. While connected
     // the design shown has the amplifier's model (every load then takes its
@@ -102,6 +106,9 @@ DesignSession::Result DesignSession::loadFile(const QString &path)
         Result r = refused(text.message);
         if (text.status == DesignLoader::Status::CannotOpen && !path.isEmpty())
             r.details.insert(text.message, openFailureDetail(path));
+        // The file, then where and what the reader found wrong in it.
+        if (text.status == DesignLoader::Status::ConversionFailed && !text.detail.isEmpty())
+            r.details.insert(text.message, QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), text.detail));
         return r;
     }
     return applyDesignText(text.text);

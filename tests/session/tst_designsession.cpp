@@ -64,6 +64,8 @@ class TestDesignSession : public QObject
 private slots:
     void openFailuresSayWhy_data();
     void openFailuresSayWhy();
+    void unreadableDesignSaysWhere_data();
+    void unreadableDesignSaysWhere();
     void loadWhileConnected_data();
     void loadWhileConnected();
     void modelCheckFollowsAmplifierNotShownDesign();
@@ -540,4 +542,52 @@ void TestDesignSession::progressNamesEachStep()
         const QList<QByteArray> push = asWrites(DspEncoding::designFrames(*rig.session.design()));
         QCOMPARE(rig.writes().mid(told.last().writes), push);
     }
+}
+
+void TestDesignSession::unreadableDesignSaysWhere_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("where"); // empty: the reader cannot say
+    QTest::addColumn<QString>("what");
+
+    QTest::newRow("end tag of another element") << "tag-mismatch.pf3"
+                                                << "line 3, column 23"
+                                                << "Opening and ending tag mismatch: model";
+    QTest::newRow("a bare ampersand in a name") << "bare-ampersand.pf3"
+                                                << "line 6, column 24"
+                                                << "xmlParseEntityRef: no name";
+    QTest::newRow("an entity never declared") << "unknown-entity.pf3"
+                                              << "line 3, column 22"
+                                              << "Entity 'sub' not defined";
+    QTest::newRow("a file cut short") << "cut-short.pf3"
+                                      << "line 8"
+                                      << "Premature end of data";
+    QTest::newRow("another kind of document") << "not-a-project.pf3" << QString() << "root element is not 'project'";
+}
+
+// A design file that does not read keeps the program's message as its first
+// line; the detail names the file, where in it the reader stopped and why.
+void TestDesignSession::unreadableDesignSaysWhere()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, where);
+    QFETCH(QString, what);
+    const QString path = QStringLiteral(TAMSU_TEST_DATA "/model/unreadable/") + file;
+    QVERIFY(QFile::exists(path));
+
+    DesignSession session(false);
+    QVERIFY(session.loadFile(builtInPath("kx20")).ok);
+    ElemModel *before = session.design();
+    const DesignSession::Result r = session.loadFile(path);
+    QVERIFY(!r.ok);
+    QCOMPARE(r.messages, QStringList{QString::fromLatin1(Messages::FailedReadingConfiguration)});
+    QCOMPARE(session.design(), before);
+    const QString detail = r.details.value(r.messages.constFirst());
+    const QString prefix = QDir::toNativeSeparators(path) + QLatin1String(": ");
+    QVERIFY2(detail.startsWith(prefix), qPrintable(detail));
+    if (where.isEmpty())
+        QVERIFY2(!detail.contains(QLatin1String("line")), qPrintable(detail));
+    else
+        QVERIFY2(detail.mid(int(prefix.size())).startsWith(where), qPrintable(detail));
+    QVERIFY2(detail.contains(what), qPrintable(detail));
 }
