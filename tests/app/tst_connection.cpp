@@ -66,10 +66,15 @@ public:
     struct Counts {
         int busy = 0;
         int idle = 0;
+        int deviceCounts = 0; // how often the attached bridges were counted
     };
 
     explicit CursorWatch(std::shared_ptr<SimBridge> bridge) : m_sim(std::make_shared<SimHidBackend>(bridge)) {}
-    int deviceCount(quint16 vendorId, quint16 productId) override { return m_sim->deviceCount(vendorId, productId); }
+    int deviceCount(quint16 vendorId, quint16 productId) override
+    {
+        ++counts->deviceCounts;
+        return m_sim->deviceCount(vendorId, productId);
+    }
     std::unique_ptr<HidDevice> open(int index, quint16 vendorId, quint16 productId) override
     {
         auto device = m_sim->open(index, vendorId, productId);
@@ -586,7 +591,7 @@ void TestConnection::progressDialogNamesTheSteps_data()
 
 // While a save or a load runs, a progress dialog names each step in turn; it
 // has no cancel button, and neither Escape, reject() nor closing it ends it
-// before the operation does.
+// before the operation does. Supervision does not run in between.
 void TestConnection::progressDialogNamesTheSteps()
 {
     QFETCH(QString, operation);
@@ -602,10 +607,13 @@ void TestConnection::progressDialogNamesTheSteps()
     if (operation == QLatin1String("save") || operation == QLatin1String("load"))
         QVERIFY(rig.connectAndPush());
 
+    auto bridges = std::make_shared<CursorWatch>(rig.bridge);
+    HidBackend::install(bridges);
     // Looks at the dialog whenever the operation lets the event loop turn.
     QStringList seen;
     QStringList titles;
     int refusals = 0;
+    int supervisedBetween = 0;
     bool cancelButton = false;
     QTimer watch;
     watch.setInterval(0);
@@ -623,6 +631,12 @@ void TestConnection::progressDialogNamesTheSteps()
         dialog->close();
         if (dialog->isVisible())
             ++refusals;
+        // A supervision run due now waits: it does not even look for the
+        // bridge between the steps.
+        const int looked = bridges->counts->deviceCounts;
+        rig.window->superviseConnection();
+        if (bridges->counts->deviceCounts != looked)
+            ++supervisedBetween;
     });
     watch.start();
     bool ok = false;
@@ -643,6 +657,7 @@ void TestConnection::progressDialogNamesTheSteps()
     QCOMPARE(titles, QStringList{title});
     QVERIFY(!cancelButton);
     QCOMPARE(refusals, int(labels.size()));
+    QCOMPARE(supervisedBetween, 0);
     // Over: the dialog has gone, and so has the busy cursor.
     QVERIFY(rig.window->findChildren<StepProgressDialog *>().isEmpty());
     QVERIFY(QApplication::overrideCursor() == nullptr);
