@@ -8,6 +8,7 @@
 StepProgressDialog::StepProgressDialog(const QString &title, QWidget *parent)
     : QProgressDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint)
 {
+    // No cancel button, and by the window flags no close button in the title bar.
     setWindowTitle(title);
     setCancelButton(nullptr);
     m_bar = new QProgressBar(this);
@@ -24,8 +25,8 @@ void StepProgressDialog::begin()
     m_running = true;
     m_bar->setRange(0, 1);
     m_bar->setValue(0);
+    // Painted with the first step.
     show();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void StepProgressDialog::showStep(AmplifierLink::Step step, int done, int total)
