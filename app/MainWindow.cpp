@@ -40,6 +40,7 @@
 #include "PlotWidget.h"
 #include "RecoveryFile.h"
 #include "SpinBoxClamp.h"
+#include "StepProgressDialog.h"
 #include "TamsuVersion.h"
 #include "UiResources.h"
 #include "UserSettings.h"
@@ -616,7 +617,9 @@ void MainWindow::connectToDevice()
 void MainWindow::saveConfigurationToDevice()
 {
     // The design read back after the save is the design edited: its history stays.
-    DesignSession::Result r = busy([this] { return m_session->saveToAmplifier(); });
+    DesignSession::Result r = withProgress(tr("Saving to Amplifier"), [this](const DesignSession::Progress &progress) {
+        return m_session->saveToAmplifier(progress);
+    });
     const bool saved = r.ok;
     if (saved)
         m_recovery->markClean();
@@ -627,6 +630,12 @@ void MainWindow::saveConfigurationToDevice()
 
 void MainWindow::superviseConnection()
 {
+    // The steps of a save paint the progress dialog in a turn of the event
+    // loop: no supervision transfer may fall between them.
+    if (m_amplifierBusy) {
+        m_supervisionTimer->start(SupervisionPeriodMs);
+        return;
+    }
     const DesignSession::Result r = m_session->superviseConnection();
     if (r.linkStatus == AmplifierLink::Status::BridgeGone || r.linkStatus == AmplifierLink::Status::AmplifierOff) {
         showMessages(r.messages, r.details);
@@ -700,6 +709,22 @@ DesignSession::Result MainWindow::busy(const std::function<DesignSession::Result
     // The cursor is back before any message of the outcome is shown.
     const BusyCursor cursor;
     return operation();
+}
+
+DesignSession::Result
+MainWindow::withProgress(const QString &title,
+                         const std::function<DesignSession::Result(const DesignSession::Progress &)> &operation)
+{
+    const BusyCursor cursor;
+    StepProgressDialog dialog(title, this);
+    dialog.setObjectName(QStringLiteral("amplifierProgress"));
+    m_amplifierBusy = true;
+    dialog.begin();
+    DesignSession::Result r = operation(
+        [&dialog](AmplifierLink::Step step, int done, int total) { dialog.showStep(step, done, total); });
+    dialog.end();
+    m_amplifierBusy = false;
+    return r;
 }
 
 void MainWindow::loadConfigurationFromDisk(bool useDefaultConfig)
@@ -882,7 +907,9 @@ void MainWindow::saveToAmplifier()
 
 void MainWindow::loadConfigurationFromDevice()
 {
-    DesignSession::Result r = busy([this] { return m_session->loadFromAmplifier(); });
+    DesignSession::Result r = withProgress(
+        tr("Loading from Amplifier"),
+        [this](const DesignSession::Progress &progress) { return m_session->loadFromAmplifier(progress); });
     if (!r.ok) {
         showMessages(r.messages, r.details);
         showConnectionState(false);

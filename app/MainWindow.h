@@ -195,6 +195,12 @@ protected:
 private:
     // Runs a blocking amplifier operation under the busy cursor.
     static DesignSession::Result busy(const std::function<DesignSession::Result()> &operation);
+    // Runs a save to or a load from the amplifier under the busy cursor, with
+    // a progress dialog titled title that names each step and cannot be
+    // closed before the end; supervision waits until it is over.
+    DesignSession::Result
+    withProgress(const QString &title,
+                 const std::function<DesignSession::Result(const DesignSession::Progress &)> &operation);
     void fitControlColumns();
     void fillRecentMenu();
     void loadRecentDesign(const QString &path);
@@ -298,6 +304,8 @@ private:
 
     // The supervision chain: one single-shot timer, restarted by every run.
     QTimer *m_supervisionTimer = nullptr;
+    // A save to or a load from the amplifier is under way (withProgress).
+    bool m_amplifierBusy = false;
     MessageSink m_messageSink;
     FileChooser m_fileChooser;
     AmplifierPicker m_amplifierPicker;

@@ -304,8 +304,10 @@ AmplifierLink::Result AmplifierLink::readStoredDesign(StoredState *state, QByteA
     return r;
 }
 
-AmplifierLink::Result AmplifierLink::loadConfigurationFromDevice()
+AmplifierLink::Result AmplifierLink::loadConfigurationFromDevice(const Progress &progress)
 {
+    if (progress && m_connected)
+        progress(Step::ReadStoredDesign, 0, LoadSteps);
     StoredState state = StoredState::Read;
     Result r = readStoredDesign(&state);
     if (r.ok())
@@ -317,11 +319,18 @@ AmplifierLink::Result AmplifierLink::loadConfigurationFromDevice()
     return r;
 }
 
-AmplifierLink::Result AmplifierLink::saveConfigurationToDevice(const ElemModel &design, bool developerMode)
+AmplifierLink::Result AmplifierLink::saveConfigurationToDevice(const ElemModel &design, bool developerMode,
+                                                               const Progress &progress)
 {
     using namespace DeviceImage;
     if (!m_connected)
         return fail(Status::NotConnected, QString(), false);
+    int done = 0;
+    const auto tell = [&progress, &done](Step step) {
+        if (progress)
+            progress(step, done, SaveSteps);
+        ++done;
+    };
 
     // The save works on a copy read back from the design's own text, so that
     // the overlay below never changes the window's design in place.
@@ -335,6 +344,7 @@ AmplifierLink::Result AmplifierLink::saveConfigurationToDevice(const ElemModel &
 
     // What the amplifier holds from 0xA000 on, as far as the check read it.
     QByteArray storedPresent;
+    tell(Step::PreRead);
     if (!developerMode) {
         // A design this program cannot represent must not be overwritten by
         // it. A read that fails leaves the defaults (version 1.0): an erased
@@ -388,10 +398,13 @@ AmplifierLink::Result AmplifierLink::saveConfigurationToDevice(const ElemModel &
     const QVector<SmbusTransport::Span> masterChunks = changedChunks(masterPresent, master, MasterBlockAddress);
     const QVector<SmbusTransport::Span> storedChunks = changedChunks(storedPresent, stored, StoredDesignAddress);
     Result r;
+    tell(Step::ParameterBlock);
     if (!m_transport.writeControllerBlock(parameters, ParameterBlockAddress))
         r.messages << QLatin1String(Messages::WriteParamBlockFailed);
+    tell(Step::MasterBlock);
     if (!m_transport.writeEepromChunks(master, MasterBlockAddress, masterChunks))
         r.messages << QLatin1String(Messages::WriteMasterBlockFailed);
+    tell(Step::StoredDesign);
     if (!m_transport.writeEepromChunks(stored, StoredDesignAddress, storedChunks))
         r.messages << QLatin1String(Messages::WriteCompressedXmlFailed);
 
@@ -409,6 +422,7 @@ AmplifierLink::Result AmplifierLink::saveConfigurationToDevice(const ElemModel &
     // Every chunk written is read back and compared byte for byte. The
     // chunks not written were compared with the image just before, and
     // nothing has written them since (no chunk crosses a page boundary).
+    tell(Step::ReadBack);
     const Result verified = verifyWritten(MasterBlockAddress, master, masterChunks, QLatin1String(MasterBlockName));
     if (!verified.ok())
         return verified;

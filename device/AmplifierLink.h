@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 class Elem;
 class ElemModel;
 
@@ -87,6 +89,23 @@ public:
         bool ok() const { return status == Status::Ok; }
     };
 
+    // The steps of a save to the amplifier, in the order it runs them, and
+    // of a load from it.
+    enum class Step {
+        PreRead,          // reading what the amplifier holds where the save writes
+        ParameterBlock,   // writing the parameter block to the controller
+        MasterBlock,      // writing the master block to the EEPROM
+        StoredDesign,     // writing the stored design to the EEPROM
+        ReadBack,         // reading back what was written
+        ReadStoredDesign, // a load: reading the stored design
+        DspWrite,         // the design as saved or loaded, written to the DSP (DesignSession)
+    };
+    // Told as each step starts: done of total steps are behind it. Optional
+    // (null: nobody listens); it must not use the link.
+    using Progress = std::function<void(Step step, int done, int total)>;
+    static constexpr int SaveSteps = 5;
+    static constexpr int LoadSteps = 1;
+
     // One row of the model table.
     struct ModelEntry {
         QString label;    // "KX20", "KX30", "Tolmar7" or "???"
@@ -152,7 +171,7 @@ public:
     Result readDeviceImage(StoredState *state);
     // readDeviceImage for "Load From Amplifier": a failure adds
     // Messages::LoadingFromDeviceFailed and closes the link.
-    Result loadConfigurationFromDevice();
+    Result loadConfigurationFromDevice(const Progress &progress = Progress());
 
     // The save sequence. Unless developerMode: the stored design's version is
     // checked (a failed transfer or an erased memory skips the check without
@@ -170,7 +189,10 @@ public:
     // names the block and the first address that differs) fail the save.
     // A failed save commits nothing and closes the link. An image too large
     // for the amplifier's memory is refused unwritten.
-    Result saveConfigurationToDevice(const ElemModel &design, bool developerMode);
+    // Steps told to progress: PreRead, ParameterBlock, MasterBlock,
+    // StoredDesign, ReadBack, as far as the save gets.
+    Result saveConfigurationToDevice(const ElemModel &design, bool developerMode,
+                                     const Progress &progress = Progress());
 
     // What the EEPROM holds against what a save of the design would write
     // there (the master block and the stored design, made as the save makes

@@ -60,6 +60,25 @@ struct MessageSink {
     }
 
     QString last() const { return messages.isEmpty() ? QString() : messages.constLast(); }
+
+    // The first error of the document's parser that has a place in it.
+    void locate(int atLine, int atColumn, const QString &message)
+    {
+        if (line > 0 || atLine <= 0)
+            return;
+        line = atLine;
+        column = atColumn;
+        located = message.trimmed();
+    }
+    void clearLocation()
+    {
+        line = 0;
+        column = 0;
+        located.clear();
+    }
+    int line = 0;
+    int column = 0;
+    QString located;
 };
 
 MessageSink *g_sink = nullptr;
@@ -77,8 +96,11 @@ void genericMessage(void *, const char *format, ...)
 
 void structuredMessage(void *, xmlErrorPtr error)
 {
-    if (g_sink && error && error->message && error->level >= XML_ERR_ERROR)
+    if (g_sink && error && error->message && error->level >= XML_ERR_ERROR) {
         g_sink->add(QString::fromLocal8Bit(error->message));
+        if (error->domain == XML_FROM_PARSER || error->domain == XML_FROM_NAMESPACE)
+            g_sink->locate(error->line, error->int2, QString::fromLocal8Bit(error->message));
+    }
 }
 
 xmlParserInputPtr refuseExternalEntity(const char *, const char *, xmlParserCtxtPtr)
@@ -166,10 +188,18 @@ QMutex &converterMutex()
     return mutex;
 }
 
-ConversionResult failure(const QString &reason, const MessageSink &sink)
+// located: the sink's place is one in the document converted.
+ConversionResult failure(const QString &reason, const MessageSink &sink, bool located = true)
 {
     ConversionResult r;
     r.error = reason;
+    if (located && sink.line > 0) {
+        r.line = sink.line;
+        r.column = sink.column;
+        r.problem = sink.located;
+    } else {
+        r.problem = reason;
+    }
     const QString detail = sink.last();
     if (!detail.isEmpty())
         r.error += QStringLiteral(": ") + detail;
@@ -200,8 +230,12 @@ DocPtr parseDocument(const QByteArray &bytes)
     DocPtr doc = parse(bytes, nullptr, DocumentParseOptions);
     // The project writer stores 8-bit Latin-1 text without an encoding
     // declaration, which libxml2 would take for broken UTF-8.
-    if (!doc && !hasByteOrderMark(bytes) && !isValidUtf8(bytes))
+    if (!doc && !hasByteOrderMark(bytes) && !isValidUtf8(bytes)) {
+        // What is wrong is what the second reading finds.
+        if (g_sink)
+            g_sink->clearLocation();
         doc = parse(bytes, "ISO-8859-1", DocumentParseOptions);
+    }
     return doc;
 }
 
@@ -296,7 +330,7 @@ ConversionResult transform(xsltStylesheetPtr style, const QByteArray &document, 
     // slipped through (an undeclared one in a document with an external
     // subset) makes it unreadable here, and the conversion fails.
     if (!parse(r.text, nullptr, PlainParseOptions))
-        return failure(QStringLiteral("transformation result is not well-formed"), sink);
+        return failure(QStringLiteral("transformation result is not well-formed"), sink, false);
     r.ok = true;
     return r;
 }

@@ -23,6 +23,11 @@ struct ConversionResult {
     bool cannotOpen = false;
     QByteArray text;
     QString error;
+    // On failure, what was wrong in the reader's words and, when the XML
+    // parser knows, where in the document (line and column from 1; 0: unknown).
+    QString problem;
+    int line = 0;
+    int column = 0;
 };
 
 // Applies the conversion stylesheet ":/qrc_resources/syncFormat.xsl" to a

@@ -9,6 +9,16 @@
 
 namespace {
 
+QString conversionDetail(const ConversionResult &converted)
+{
+    if (converted.line > 0)
+        return QStringLiteral("line %1, column %2: %3")
+            .arg(converted.line)
+            .arg(converted.column)
+            .arg(converted.problem);
+    return converted.problem;
+}
+
 const DesignLoader::Preconverted *preconvertedTexts = nullptr;
 int preconvertedCount = 0;
 
@@ -41,6 +51,7 @@ DesignLoader::Text DesignLoader::readDesignText(const QString &path)
         // the window reports as a design it cannot read.
         out.status = Status::ConversionFailed;
         out.message = QLatin1String(Messages::FailedReadingConfiguration);
+        out.detail = conversionDetail(converted);
         return out;
     }
     out.text = converted.text;
@@ -52,16 +63,21 @@ DesignLoader::Design DesignLoader::parseDesign(const QByteArray &text, bool rich
     Design out;
     auto model = std::make_unique<ElemModel>();
     bool read = false;
+    QString problem;
     try {
         ProjectReader reader;
         read = reader.read(text, model.get());
+        if (!read)
+            problem = reader.errorString();
     } catch (const std::bad_alloc &) {
         // A design too large for the memory there is reads like any unreadable one.
         read = false;
+        problem = QStringLiteral("not enough memory to read the design");
     }
     if (!read) {
         out.status = Status::ParseFailed;
         out.message = QLatin1String(Messages::FailedReadingConfiguration);
+        out.detail = problem;
         return out;
     }
     if (model->system()->configVersion() > SupportedConfigVersion) {
@@ -82,6 +98,7 @@ DesignLoader::Design DesignLoader::loadDesign(const QString &path, bool richText
         Design out;
         out.status = text.status;
         out.message = text.message;
+        out.detail = text.detail;
         return out;
     }
     return parseDesign(text.text, richText);

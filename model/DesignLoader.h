@@ -18,15 +18,19 @@ public:
 
     enum class Status { Ok, CannotOpen, ConversionFailed, ParseFailed, VersionConflict };
 
+    // detail: for a design that cannot be read, what was wrong and, when the
+    // reader knows, where ("line 4, column 9: ..."); empty otherwise.
     struct Text {
         Status status = Status::Ok;
         QString message;
+        QString detail;
         QByteArray text;
     };
 
     struct Design {
         Status status = Status::Ok;
         QString message;
+        QString detail;
         std::unique_ptr<ElemModel> model;
     };
 

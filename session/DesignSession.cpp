@@ -63,8 +63,12 @@ DesignSession::Result DesignSession::applyDesignText(const QByteArray &text, Ori
 {
     // Parse into a new design; refuse a settings format newer than ours.
     DesignLoader::Design parsed = DesignLoader::parseDesign(text, m_richText);
-    if (!parsed.model)
-        return refused(parsed.message);
+    if (!parsed.model) {
+        Result refusal = refused(parsed.message);
+        if (!parsed.detail.isEmpty())
+            refusal.details.insert(parsed.message, parsed.detail);
+        return refusal;
+    }
 
     // Fit the design to a connected amplifier, or refuse it. While connected
     // the design shown has the amplifier's model (every load then takes its
@@ -105,6 +109,9 @@ DesignSession::Result DesignSession::loadFile(const QString &path)
         Result r = refused(text.message);
         if (text.status == DesignLoader::Status::CannotOpen && !path.isEmpty())
             r.details.insert(text.message, openFailureDetail(path));
+        // The file, then where and what the reader found wrong in it.
+        if (text.status == DesignLoader::Status::ConversionFailed && !text.detail.isEmpty())
+            r.details.insert(text.message, QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), text.detail));
         return r;
     }
     return applyDesignText(text.text);
@@ -344,15 +351,35 @@ DesignSession::Result DesignSession::readHeldDesign(HeldDesign *out)
     return r;
 }
 
-DesignSession::Result DesignSession::saveToAmplifier()
+namespace {
+
+// The link's steps, counted out of one more: the whole-design write after it.
+AmplifierLink::Progress withDspWrite(const AmplifierLink::Progress &progress)
+{
+    if (!progress)
+        return progress;
+    return [progress](AmplifierLink::Step step, int done, int total) { progress(step, done, total + 1); };
+}
+
+} // namespace
+
+DesignSession::Result DesignSession::saveToAmplifier(const Progress &progress)
 {
     if (!m_design)
         return Result();
-    Result r = linkResult(m_link.saveConfigurationToDevice(*m_design, m_developerMode));
+    Result r = linkResult(m_link.saveConfigurationToDevice(*m_design, m_developerMode, withDspWrite(progress)));
     if (!r.ok)
         return r;
-    // The design as saved, with the amplifier model's overlay: applied as one
-    // read from the amplifier, so that the model check does not refuse it.
+    return applyFromAmplifier(r, progress, AmplifierLink::SaveSteps);
+}
+
+DesignSession::Result DesignSession::applyFromAmplifier(const Result &r, const Progress &progress, int linkSteps)
+{
+    // The design as saved or read, with the amplifier model's overlay:
+    // applied as one read from the amplifier, so that the model check does
+    // not refuse it. Applying it writes it to the DSP while connected.
+    if (progress && isConnected())
+        progress(AmplifierLink::Step::DspWrite, linkSteps, linkSteps + 1);
     Result applied = applyDesignText(r.designText, Origin::Amplifier);
     applied.ok = true;
     applied.messages = r.messages + applied.messages;
@@ -362,22 +389,17 @@ DesignSession::Result DesignSession::saveToAmplifier()
     return applied;
 }
 
-DesignSession::Result DesignSession::readStoredDesign()
+DesignSession::Result DesignSession::readStoredDesign(const Progress &progress)
 {
-    return linkResult(m_link.loadConfigurationFromDevice());
+    return linkResult(m_link.loadConfigurationFromDevice(progress));
 }
 
-DesignSession::Result DesignSession::loadFromAmplifier()
+DesignSession::Result DesignSession::loadFromAmplifier(const Progress &progress)
 {
-    Result r = readStoredDesign();
+    Result r = readStoredDesign(withDspWrite(progress));
     if (!r.ok)
         return r;
-    Result applied = applyDesignText(r.designText, Origin::Amplifier);
-    applied.ok = true;
-    applied.designText = r.designText;
-    if (applied.designReplaced && !applied.connectionLost)
-        heldIsCurrent();
-    return applied;
+    return applyFromAmplifier(r, progress, AmplifierLink::LoadSteps);
 }
 
 QString DesignSession::heldSummary(const HeldDesign &held) const

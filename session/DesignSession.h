@@ -157,14 +157,18 @@ public:
     // the one with this serial string.
     Result connectToAmplifier(const QString &serial = QString());
     void disconnect();
+    // Told as each step of a save or a load starts (AmplifierLink::Step);
+    // the whole-design write of the design applied afterwards is the last
+    // step, DspWrite. Optional; it must not use the session.
+    using Progress = AmplifierLink::Progress;
     // Saves the design into the amplifier's memory, then applies the design as
     // saved (as one read from the amplifier).
-    Result saveToAmplifier();
+    Result saveToAmplifier(const Progress &progress = Progress());
     // Reads the amplifier's stored design (kept in the result's designText)
     // without applying it; a failure closes the link.
-    Result readStoredDesign();
+    Result readStoredDesign(const Progress &progress = Progress());
     // readStoredDesign, then applies it as a design read from the amplifier.
-    Result loadFromAmplifier();
+    Result loadFromAmplifier(const Progress &progress = Progress());
     // Reads the stored design as a pull does, without applying it, and
     // compares it with the open design. A failed transfer ends the
     // connection with a message; a design that cannot be read is a
@@ -204,6 +208,9 @@ public:
 
 private:
     Result linkResult(const AmplifierLink::Result &r) const;
+    // Applies a design saved into or read from the amplifier, telling the
+    // whole-design write as the last of linkSteps + 1 steps.
+    Result applyFromAmplifier(const Result &r, const Progress &progress, int linkSteps);
     // A design text as it would be applied now (parsed and fitted to the
     // connected amplifier), as the program writes it; empty when refused.
     QByteArray fittedText(const QByteArray &text, Origin origin) const;

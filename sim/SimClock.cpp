@@ -1,5 +1,7 @@
 #include "SimClock.h"
 
+#include <QThread>
+
 qint64 SimClock::frameStartAtOrAfter(qint64 t)
 {
     return (t + UsbFrameNs - 1) / UsbFrameNs * UsbFrameNs;
@@ -10,6 +12,7 @@ qint64 SimClock::sendOutputReport()
     m_now = qMax(frameStartAtOrAfter(m_now), m_outFree);
     m_outFree = m_now + UsbFrameNs;
     ++m_counters.outputReports;
+    followPace();
     return m_now;
 }
 
@@ -17,6 +20,7 @@ void SimClock::controlTransfer()
 {
     m_now = frameStartAtOrAfter(m_now) + UsbFrameNs;
     ++m_counters.featureReports;
+    followPace();
 }
 
 qint64 SimClock::inputDeliveryTime(qint64 producedAt)
@@ -32,6 +36,7 @@ void SimClock::receiveInputReport(qint64 deliveredAt)
 {
     m_now = qMax(m_now, deliveredAt);
     ++m_counters.inputReports;
+    followPace();
 }
 
 void SimClock::setBitRate(quint32 bitsPerSecond)
@@ -63,4 +68,26 @@ void SimClock::refusedAddress()
 void SimClock::endTransfer()
 {
     m_busFree = m_bus;
+}
+
+void SimClock::followPace()
+{
+    if (m_pace <= 0.0)
+        return;
+    if (!m_wall.isValid()) {
+        m_wall.start();
+        m_paceSimulated = m_now;
+        m_paceReal = 0;
+        return;
+    }
+    const qint64 real = m_wall.nsecsElapsed();
+    const qint64 due = m_paceReal + qint64(double(m_now - m_paceSimulated) * m_pace);
+    if (due > real) {
+        QThread::usleep(quint64((due - real) / 1000));
+    } else if (real - due > 50 * NsPerMs) {
+        // The host was busy or idle: start again from here, rather than
+        // let later transfers go unpaced to catch up.
+        m_paceSimulated = m_now;
+        m_paceReal = real;
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QtGlobal>
 
 // Simulated time of the bridge, its USB link and the SMBus behind it, in
@@ -58,6 +59,12 @@ public:
 
     // The host's time.
     qint64 now() const { return m_now; }
+    // Makes the host wait in real time as long as the simulated time it
+    // spends, times factor (0, the default: no waiting), so that a person
+    // can watch an operation that would otherwise flash by. The real time
+    // the host spends idle is not made up for.
+    void setPace(double factor) { m_pace = qMax(0.0, factor); }
+    double pace() const { return m_pace; }
     const Counters &counters() const { return m_counters; }
     void resetCounters() { m_counters = Counters(); }
 
@@ -71,7 +78,11 @@ public:
     // The host took an IN report that arrives at deliveredAt (waiting for it if need be).
     void receiveInputReport(qint64 deliveredAt);
     // The host waited for input that did not come.
-    void waitFor(qint64 ns) { m_now += qMax<qint64>(0, ns); }
+    void waitFor(qint64 ns)
+    {
+        m_now += qMax<qint64>(0, ns);
+        followPace();
+    }
     void countStatusPoll() { ++m_counters.statusPolls; }
 
     // Bus side, driven by the bridge. A transfer starts when the bus is free
@@ -90,6 +101,8 @@ public:
 
 private:
     static qint64 frameStartAtOrAfter(qint64 t);
+    // With a pace: sleeps until real time has caught up with simulated time.
+    void followPace();
 
     qint64 m_now = 0;
     qint64 m_outFree = 0;
@@ -98,4 +111,9 @@ private:
     qint64 m_busFree = 0;
     qint64 m_bitNs = 10000;
     Counters m_counters;
+    double m_pace = 0.0;
+    QElapsedTimer m_wall;
+    // Simulated and real time at the last point where the two were in step.
+    qint64 m_paceSimulated = 0;
+    qint64 m_paceReal = 0;
 };

@@ -79,6 +79,20 @@ bool installBridgeBackendFromEnvironment(QString *errorText)
         }
         bridges << bridge;
     }
+    // A pace makes the simulated bus take real time: every bridge then runs
+    // on its virtual clock.
+    if (qEnvironmentVariableIsSet("TAMSU_SIMULATE_PACE")) {
+        bool isNumber = false;
+        const double pace = qEnvironmentVariable("TAMSU_SIMULATE_PACE").toDouble(&isNumber);
+        if (!isNumber || pace < 0.0 || pace > 100.0) {
+            problems << QStringLiteral("TAMSU_SIMULATE_PACE must be a factor of real time from 0 to 100");
+        } else if (pace > 0.0) {
+            for (const std::shared_ptr<SimBridge> &bridge : bridges) {
+                bridge->useVirtualClock(true);
+                bridge->virtualClock()->setPace(pace);
+            }
+        }
+    }
     simBridges() = bridges;
     SimHidBackend::install(bridges);
     if (errorText && !problems.isEmpty())

@@ -18,10 +18,15 @@ class SimBridge;
 //    strings separated by ';' in TAMSU_SIMULATE, and as many serial strings
 //    (default "SIM00001", "SIM00002", ...) and state files (an empty one:
 //    none) in the other two, by the same separator;
+//  - TAMSU_SIMULATE_PACE=<factor> runs the simulated bus on its virtual clock
+//    and makes it take that factor of the simulated time in real time (1:
+//    as long as a real bus; default 0, no waiting), so that a progress
+//    display can be watched;
 //  - without TAMSU_SIMULATE the real bridge on USB is used.
 // Returns false, with the reason in errorText, when a state file exists but
-// cannot be read, or when the lists do not fit together (a count that does
-// not match, a serial or a state file given twice); the simulation then runs
+// cannot be read, when the lists do not fit together (a count that does
+// not match, a serial or a state file given twice), or when the pace is not a
+// factor from 0 to 100; the simulation then runs
 // anyway, each amplifier without what could not be used: a new part, a
 // default serial.
 bool installBridgeBackendFromEnvironment(QString *errorText = nullptr);

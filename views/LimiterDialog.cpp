@@ -68,11 +68,7 @@ LimiterDialog::LimiterDialog(QWidget *parent) : QDialog(parent), m_ui(std::make_
 {
     m_ui->setupUi(this);
     SpinBoxClamp::installOn(this);
-    // Escape closes the dialog as its close button does (every edit is
-    // already in the design), also while a field has the focus: a spin box
-    // claims the key for itself before the dialog could see it.
-    for (QAbstractSpinBox *box : findChildren<QAbstractSpinBox *>())
-        box->installEventFilter(this);
+    claimEscape();
     setWindowTitle(QStringLiteral("Dual Band Limiter"));
     setAttribute(Qt::WA_DeleteOnClose);
 
@@ -200,8 +196,23 @@ void LimiterDialog::setModel(AppModel *model)
     }
 
     m_binding = false;
+    // After the mappers, whose delegates now watch the fields too.
+    claimEscape();
     m_freqPlot->updateAllCurves();
     m_limiterPlot->updateAllCurves();
+}
+
+void LimiterDialog::claimEscape()
+{
+    // Escape closes the dialog as its close button does (every edit is
+    // already in the design), also while a field has the focus: a spin box
+    // claims the key for itself before the dialog could see it, and a
+    // mapper's delegate, which filters every field it binds, takes Escape as
+    // "revert the field" and swallows it. The filter installed last runs
+    // first, so the dialog's goes in again once the mappers are bound.
+    for (QAbstractSpinBox *box : findChildren<QAbstractSpinBox *>())
+        box->installEventFilter(this);
+    m_ui->hrdlimEnable->installEventFilter(this);
 }
 
 void LimiterDialog::redraw()

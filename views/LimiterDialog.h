@@ -58,6 +58,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Puts the dialog's Escape filter in front of every field's other filters.
+    void claimEscape();
     void submitLow();
     void submitHigh();
     void submitHard();

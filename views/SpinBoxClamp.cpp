@@ -5,6 +5,7 @@
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSpinBox>
 
 namespace {
@@ -70,6 +71,8 @@ void SpinBoxClamp::install(QAbstractSpinBox *box)
     if (!box)
         return;
     box->installEventFilter(instance());
+    if (QLineEdit *edit = box->findChild<QLineEdit *>())
+        connect(edit, &QLineEdit::inputRejected, instance(), &SpinBoxClamp::editRefused, Qt::UniqueConnection);
 }
 
 void SpinBoxClamp::installOn(QWidget *root)
@@ -108,12 +111,27 @@ bool SpinBoxClamp::eventFilter(QObject *watched, QEvent *event)
         || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
         return false;
     QLineEdit *edit = box->findChild<QLineEdit *>();
-    BoxShape shape;
-    if (!edit || !shapeOf(box, &shape))
+    if (!edit)
         return false;
 
     int cursor = 0;
-    const QString number = numberPart(textAfterTyping(edit, typed, &cursor), shape);
+    QString shown;
+    if (!clampedText(box, textAfterTyping(edit, typed, &cursor), &shown, &cursor))
+        return false;
+    // The editor shows the limit as the box would show it; committing it
+    // (Enter, leaving the box) goes through the box's own path, so a box
+    // without keyboard tracking still writes once, on commit.
+    edit->setText(shown);
+    edit->setCursorPosition(cursor);
+    return true;
+}
+
+bool SpinBoxClamp::clampedText(QAbstractSpinBox *box, const QString &text, QString *shown, int *cursor)
+{
+    BoxShape shape;
+    if (!shapeOf(box, &shape))
+        return false;
+    const QString number = numberPart(text, shape);
     bool ok = false;
     double value = box->locale().toDouble(number, &ok);
     if (!ok)
@@ -121,13 +139,34 @@ bool SpinBoxClamp::eventFilter(QObject *watched, QEvent *event)
     double limit = 0.0;
     if (!ok || !clampedValue(value, shape.minimum, shape.maximum, &limit))
         return false;
-
-    // The editor shows the limit as the box would show it; committing it
-    // (Enter, leaving the box) goes through the box's own path, so a box
-    // without keyboard tracking still writes once, on commit.
-    QString shown = box->locale().toString(limit, 'f', shape.decimals);
-    shown.remove(box->locale().groupSeparator());
-    edit->setText(shape.prefix + shown + shape.suffix);
-    edit->setCursorPosition(shape.prefix.size() + shown.size());
+    QString digits = box->locale().toString(limit, 'f', shape.decimals);
+    digits.remove(box->locale().groupSeparator());
+    *shown = shape.prefix + digits + shape.suffix;
+    *cursor = int(shape.prefix.size() + digits.size());
     return true;
+}
+
+void SpinBoxClamp::editRefused()
+{
+    auto *edit = qobject_cast<QLineEdit *>(sender());
+    auto *box = edit ? qobject_cast<QAbstractSpinBox *>(edit->parentWidget()) : nullptr;
+    if (!box || box->isReadOnly())
+        return;
+    // While it says so, the editor still holds the text it refuses (a paste
+    // or a drop: typing was seen by the filter first); it takes its last
+    // text back just after. The limit goes in once that is done.
+    QString shown;
+    int cursor = 0;
+    if (!clampedText(box, edit->text(), &shown, &cursor))
+        return;
+    QPointer<QLineEdit> target(edit);
+    QMetaObject::invokeMethod(
+        edit,
+        [target, shown, cursor] {
+            if (!target)
+                return;
+            target->setText(shown);
+            target->setCursorPosition(cursor);
+        },
+        Qt::QueuedConnection);
 }

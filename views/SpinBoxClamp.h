@@ -13,9 +13,13 @@ class QWidget;
 // further out of range with more typing, the text becomes the limit instead
 // and is committed as usual (Enter or leaving the box). A number still short
 // of the minimum (a "5" on the way to "50" in a 20..200 box) is left to the
-// box.
+// box. Text pasted (Ctrl+V, the editor's context menu) or dropped into the
+// box is treated the same: the box refuses it, and right after that the
+// editor shows the limit instead.
 class SpinBoxClamp : public QObject
 {
+    Q_OBJECT
+
 public:
     // Installs one shared filter on every spin box below root (root included).
     static void installOn(QWidget *root);
@@ -33,4 +37,9 @@ protected:
 private:
     explicit SpinBoxClamp(QObject *parent) : QObject(parent) {}
     static SpinBoxClamp *instance();
+    // The editor's text as the limit, when text beyond the range can only
+    // get further out with more digits; *cursor: after the number.
+    static bool clampedText(QAbstractSpinBox *box, const QString &text, QString *shown, int *cursor);
+    // The box's editor refused an edit that was not typed (sender()).
+    void editRefused();
 };

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The whole job through the real program in a real X window under Xvfb, with
 # the simulated amplifier: load a design file, connect, push it into the
-# amplifier, exit, all through the window's own menus and dialogs (mouse and
-# keyboard via xdotool), make an edit (kept in the recovery file within a
+# amplifier (its progress window shown while the push runs), all through
+# the window's own menus and dialogs (mouse and keyboard via xdotool), make an edit (kept in the recovery file within a
 # second), take it back with Edit > Undo and save to the amplifier (which
 # leaves nothing unsaved). Then `tamsu-cli pull` on the same amplifier state
 # must return the design that was pushed, exactly as `tamsu-cli push` of the
@@ -60,6 +60,8 @@ xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
   export QT_QPA_PLATFORM=xcb
   export QT_QPA_PLATFORMTHEME=
   export TAMSU_SIMULATE_STATE="$SMOKE_STATE"
+  # The simulated bus as slow as a real one, so that the progress window can be seen.
+  export TAMSU_SIMULATE_PACE=1
   LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}$SMOKE_LSAN" "$SMOKE_PROGRAM" &
   pid=$!
 
@@ -86,8 +88,13 @@ xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
   dialog=$(find_window "^Connect to Amplifier\.\.\.$")
   [ -n "$dialog" ] || fail "no dialog \"Connect to Amplifier...\" after connecting"
   sleep 0.3
-  # The PUSH button has the focus.
+  # The PUSH button has the focus. The push into the new memory takes a few
+  # seconds of simulated bus time, which the simulator takes in real time
+  # here: its progress window is there while it runs, and goes.
   xdotool key Return
+  progress=$(find_window "^Saving to Amplifier$")
+  [ -n "$progress" ] || fail "no progress window \"Saving to Amplifier\" during the push"
+  wait_gone "^Saving to Amplifier$" || fail "the progress window stayed open"
   wait_gone "^Connect to Amplifier\.\.\.$" || fail "the connection dialog stayed open"
   # Any message box now would be an error of the push.
   sleep 0.5

@@ -17,6 +17,7 @@
 #include "ElemVolumeCtrl.h"
 #include "Messages.h"
 #include "ProjectReader.h"
+#include "StepProgressDialog.h"
 
 #include <QAction>
 #include <QDoubleSpinBox>
@@ -65,10 +66,15 @@ public:
     struct Counts {
         int busy = 0;
         int idle = 0;
+        int deviceCounts = 0; // how often the attached bridges were counted
     };
 
     explicit CursorWatch(std::shared_ptr<SimBridge> bridge) : m_sim(std::make_shared<SimHidBackend>(bridge)) {}
-    int deviceCount(quint16 vendorId, quint16 productId) override { return m_sim->deviceCount(vendorId, productId); }
+    int deviceCount(quint16 vendorId, quint16 productId) override
+    {
+        ++counts->deviceCounts;
+        return m_sim->deviceCount(vendorId, productId);
+    }
     std::unique_ptr<HidDevice> open(int index, quint16 vendorId, quint16 productId) override
     {
         auto device = m_sim->open(index, vendorId, productId);
@@ -135,6 +141,8 @@ private slots:
     void pullOfAnEmptyAmplifierFails();
     void busyCursorOnlyWhileTheAmplifierWorks();
     void savesAreConfirmedWithoutAClick();
+    void progressDialogNamesTheSteps_data();
+    void progressDialogNamesTheSteps();
     void closingTheDialog_data();
     void closingTheDialog();
     void disconnectAndFirmwareVersion();
@@ -556,6 +564,103 @@ void TestConnection::savesAreConfirmedWithoutAClick()
     rig.control<QAction>("saveToDeviceAction")->trigger();
     QVERIFY(!rig.messages.isEmpty());
     QVERIFY(!note->isVisibleTo(rig.window.get()));
+}
+
+void TestConnection::progressDialogNamesTheSteps_data()
+{
+    QTest::addColumn<QString>("operation"); // "push", "pull", "save" (the action), "load" (the action)
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("labels");
+
+    const QStringList save{"Reading what the amplifier holds...",
+                           "Writing the parameter block...",
+                           "Writing the master block...",
+                           "Writing the stored design...",
+                           "Reading back...",
+                           "Writing the design to the DSP..."};
+    const QStringList load{"Reading the stored design...", "Writing the design to the DSP..."};
+    QTest::newRow("push") << "push"
+                          << "Saving to Amplifier" << save;
+    QTest::newRow("save to amplifier") << "save"
+                                       << "Saving to Amplifier" << save;
+    QTest::newRow("pull") << "pull"
+                          << "Loading from Amplifier" << load;
+    QTest::newRow("load from amplifier") << "load"
+                                         << "Loading from Amplifier" << load;
+}
+
+// While a save or a load runs, a progress dialog names each step in turn; it
+// has no cancel button, and neither Escape, reject() nor closing it ends it
+// before the operation does. Supervision does not run in between.
+void TestConnection::progressDialogNamesTheSteps()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, title);
+    QFETCH(QStringList, labels);
+
+    WindowRig rig;
+    if (operation == QLatin1String("pull") || operation == QLatin1String("load")) {
+        std::unique_ptr<ElemModel> kx20 = DesignLoader::loadDesign(builtInPath("kx20")).model;
+        rig.bridge->amplifier().setEeprom(DeviceImage::StoredDesignAddress,
+                                          DeviceImage::storedDesign(kx20->toXmlBytes()));
+    }
+    if (operation == QLatin1String("save") || operation == QLatin1String("load"))
+        QVERIFY(rig.connectAndPush());
+
+    auto bridges = std::make_shared<CursorWatch>(rig.bridge);
+    HidBackend::install(bridges);
+    // Looks at the dialog whenever the operation lets the event loop turn.
+    QStringList seen;
+    QStringList titles;
+    int refusals = 0;
+    int supervisedBetween = 0;
+    bool cancelButton = false;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *dialog = rig.window->findChild<StepProgressDialog *>(QStringLiteral("amplifierProgress"));
+        if (!dialog || !dialog->isVisible() || dialog->labelText().isEmpty())
+            return;
+        if (seen.isEmpty() || seen.last() != dialog->labelText())
+            seen << dialog->labelText();
+        if (!titles.contains(dialog->windowTitle()))
+            titles << dialog->windowTitle();
+        cancelButton = cancelButton || !dialog->findChildren<QPushButton *>().isEmpty();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        dialog->reject();
+        dialog->close();
+        if (dialog->isVisible())
+            ++refusals;
+        // A supervision run due now waits: it does not even look for the
+        // bridge between the steps.
+        const int looked = bridges->counts->deviceCounts;
+        rig.window->superviseConnection();
+        if (bridges->counts->deviceCounts != looked)
+            ++supervisedBetween;
+    });
+    watch.start();
+    bool ok = false;
+    if (operation == QLatin1String("push")) {
+        ok = rig.connectAndPush();
+    } else if (operation == QLatin1String("pull")) {
+        ok = rig.connectAndPull();
+    } else {
+        rig.control<QAction>(operation == QLatin1String("save") ? "saveToDeviceAction" : "loadFromDeviceAction")
+            ->trigger();
+        ok = rig.window->isConnected();
+    }
+    watch.stop();
+    QVERIFY(ok);
+    QVERIFY2(rig.messages.isEmpty(), qPrintable(rig.texts().join('\n')));
+
+    QCOMPARE(seen, labels);
+    QCOMPARE(titles, QStringList{title});
+    QVERIFY(!cancelButton);
+    QCOMPARE(refusals, int(labels.size()));
+    QCOMPARE(supervisedBetween, 0);
+    // Over: the dialog has gone, and so has the busy cursor.
+    QVERIFY(rig.window->findChildren<StepProgressDialog *>().isEmpty());
+    QVERIFY(QApplication::overrideCursor() == nullptr);
 }
 
 void TestConnection::closingTheDialog_data()

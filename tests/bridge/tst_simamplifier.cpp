@@ -59,6 +59,8 @@ private slots:
     void environmentWithSeveralUnits();
     void environmentListsThatDoNotFit_data();
     void environmentListsThatDoNotFit();
+    void environmentPace_data();
+    void environmentPace();
 };
 
 void TestSimAmplifier::cleanup()
@@ -66,6 +68,7 @@ void TestSimAmplifier::cleanup()
     qunsetenv("TAMSU_SIMULATE");
     qunsetenv("TAMSU_SIMULATE_SERIAL");
     qunsetenv("TAMSU_SIMULATE_STATE");
+    qunsetenv("TAMSU_SIMULATE_PACE");
     installBridgeBackendFromEnvironment();
     HidBackend::install(nullptr);
 }
@@ -354,6 +357,40 @@ void TestSimAmplifier::environmentListsThatDoNotFit()
     for (const HidSmbusDeviceInfo &b : SmbusTransport::attachedBridges())
         used << b.serialString;
     QCOMPARE(used, serialsUsed);
+}
+
+void TestSimAmplifier::environmentPace_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<double>("pace"); // 0: no virtual clock
+
+    QTest::newRow("real time") << "1" << true << 1.0;
+    QTest::newRow("slower") << "2.5" << true << 2.5;
+    QTest::newRow("off") << "0" << true << 0.0;
+    QTest::newRow("not a number") << "slow" << false << 0.0;
+    QTest::newRow("negative") << "-1" << false << 0.0;
+}
+
+// TAMSU_SIMULATE_PACE puts every simulated bridge on its virtual clock at
+// that pace; a value that is no factor is named, and the bus stays untimed.
+void TestSimAmplifier::environmentPace()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, accepted);
+    QFETCH(double, pace);
+    qputenv("TAMSU_SIMULATE", "KX20 Left;KX30 Right");
+    qputenv("TAMSU_SIMULATE_PACE", value.toLatin1());
+    QString error;
+    QCOMPARE(installBridgeBackendFromEnvironment(&error), accepted);
+    QCOMPARE(error.contains(QLatin1String("TAMSU_SIMULATE_PACE")), !accepted);
+    const QList<std::shared_ptr<SimBridge>> bridges = installedSimBridges();
+    QCOMPARE(bridges.size(), 2);
+    for (const std::shared_ptr<SimBridge> &bridge : bridges) {
+        QCOMPARE(bridge->virtualClock() != nullptr, pace > 0.0);
+        if (pace > 0.0)
+            QCOMPARE(bridge->virtualClock()->pace(), pace);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSimAmplifier)

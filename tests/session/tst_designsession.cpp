@@ -66,6 +66,8 @@ class TestDesignSession : public QObject
 private slots:
     void openFailuresSayWhy_data();
     void openFailuresSayWhy();
+    void unreadableDesignSaysWhere_data();
+    void unreadableDesignSaysWhere();
     void loadWhileConnected_data();
     void loadWhileConnected();
     void modelCheckFollowsAmplifierNotShownDesign();
@@ -80,6 +82,8 @@ private slots:
     void storedMatchFollowsTheLiveDesign();
     void builtInDesignsConvertedAtBuildAsAtRunTime_data();
     void builtInDesignsConvertedAtBuildAsAtRunTime();
+    void progressNamesEachStep_data();
+    void progressNamesEachStep();
 };
 
 void TestDesignSession::loadWhileConnected_data()
@@ -465,6 +469,156 @@ void TestDesignSession::builtInDesignsConvertedAtBuildAsAtRunTime()
     QVERIFY(converted.ok);
     QVERIFY(!read.text.isEmpty());
     QCOMPARE(read.text, converted.text);
+}
+
+
+void TestDesignSession::progressNamesEachStep_data()
+{
+    QTest::addColumn<QString>("held");      // what the amplifier holds: "kx20" or "erased"
+    QTest::addColumn<QString>("operation"); // "save", "push" (right after the held design was read), "pull"
+    QTest::addColumn<int>("failAt");        // the transfer (after the operation starts) that fails; 0: none
+    QTest::addColumn<QString>("steps");
+
+    const QString save = QStringLiteral("PreRead ParameterBlock MasterBlock StoredDesign ReadBack DspWrite");
+    QTest::newRow("save over a held design") << "kx20"
+                                             << "save" << 0 << save;
+    QTest::newRow("save to an erased part") << "erased"
+                                            << "save" << 0 << save;
+    QTest::newRow("push") << "kx20"
+                          << "push" << 0 << save;
+    QTest::newRow("pull") << "kx20"
+                          << "pull" << 0 << "ReadStoredDesign DspWrite";
+    QTest::newRow("save whose first read fails stops there") << "kx20"
+                                                             << "save" << 1 << "PreRead";
+    QTest::newRow("pull of an erased part reads only") << "erased"
+                                                       << "pull" << 0 << "ReadStoredDesign";
+}
+
+// A save and a load tell each step as it starts, in order, counted out of
+// all of them, and each before its own transfers.
+void TestDesignSession::progressNamesEachStep()
+{
+    QFETCH(QString, held);
+    QFETCH(QString, operation);
+    QFETCH(int, failAt);
+    QFETCH(QString, steps);
+    using Step = AmplifierLink::Step;
+    // By the enumeration's order.
+    const QStringList names{"PreRead",  "ParameterBlock",   "MasterBlock", "StoredDesign",
+                            "ReadBack", "ReadStoredDesign", "DspWrite"};
+
+    Rig rig;
+    if (held == QLatin1String("kx20"))
+        rig.bridge->amplifier().setEeprom(0xA000, DeviceImage::storedDesign(builtInText("kx20")));
+    QVERIFY(rig.session.loadFile(builtInPath("unassigned")).ok);
+    QVERIFY(rig.session.connectToAmplifier().ok);
+    if (operation == QLatin1String("push")) {
+        DesignSession::HeldDesign design;
+        QVERIFY(rig.session.readHeldDesign(&design).ok);
+    }
+    rig.bridge->clearTranscript();
+    if (failAt > 0)
+        rig.bridge->injectFault(SimBridge::Fault::NoAcknowledge, failAt, 0);
+
+    // What had been written as each step was told.
+    struct Told {
+        QString step;
+        int done;
+        int total;
+        int controllerWrites;
+        int eepromDataWrites;
+        int writes;
+    };
+    QList<Told> told;
+    const auto progress = [&](Step step, int done, int total) {
+        const QList<QByteArray> writes = rig.writes();
+        const auto count = [&writes](quint8 target, int longerThan) {
+            return int(std::count_if(writes.cbegin(), writes.cend(), [=](const QByteArray &w) {
+                return quint8(w.at(0)) == target && w.size() > longerThan;
+            }));
+        };
+        // An EEPROM write of more than its two address bytes writes data.
+        told.append({names.value(int(step)), done, total, count(0xC4, 0), count(0xA0, 3), int(writes.size())});
+    };
+    const DesignSession::Result r = operation == QLatin1String("pull") ? rig.session.loadFromAmplifier(progress)
+                                                                       : rig.session.saveToAmplifier(progress);
+    const QStringList expected = steps.split(QLatin1Char(' '));
+    QStringList seen;
+    for (const Told &t : told)
+        seen << t.step;
+    QCOMPARE(seen, expected);
+    // Counted out of all the operation's steps, also when it stops early.
+    const int total = operation == QLatin1String("pull") ? 2 : 6;
+    for (int i = 0; i < told.size(); ++i) {
+        QCOMPARE(told.at(i).done, i);
+        QCOMPARE(told.at(i).total, total);
+    }
+    QCOMPARE(r.ok, failAt == 0 && !(operation == QLatin1String("pull") && held == QLatin1String("erased")));
+
+    if (seen.contains(QLatin1String("MasterBlock"))) {
+        const Told &parameters = told.at(int(seen.indexOf(QLatin1String("ParameterBlock"))));
+        const Told &master = told.at(int(seen.indexOf(QLatin1String("MasterBlock"))));
+        // The parameter block goes to the controller in its own step, and no
+        // data reaches the EEPROM before the master block's step.
+        QCOMPARE(parameters.controllerWrites, 0);
+        QVERIFY(master.controllerWrites > 0);
+        QCOMPARE(master.eepromDataWrites, 0);
+        if (held == QLatin1String("erased"))
+            QVERIFY(told.at(int(seen.indexOf(QLatin1String("StoredDesign")))).eepromDataWrites > 0);
+    }
+    if (expected.last() == QLatin1String("DspWrite")) {
+        // The whole-design write comes after its step was told.
+        const QList<QByteArray> push = asWrites(DspEncoding::designFrames(*rig.session.design()));
+        QCOMPARE(rig.writes().mid(told.last().writes), push);
+    }
+}
+
+void TestDesignSession::unreadableDesignSaysWhere_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("where"); // empty: the reader cannot say
+    QTest::addColumn<QString>("what");
+
+    QTest::newRow("end tag of another element") << "tag-mismatch.pf3"
+                                                << "line 3, column 23"
+                                                << "Opening and ending tag mismatch: model";
+    QTest::newRow("a bare ampersand in a name") << "bare-ampersand.pf3"
+                                                << "line 6, column 24"
+                                                << "xmlParseEntityRef: no name";
+    QTest::newRow("an entity never declared") << "unknown-entity.pf3"
+                                              << "line 3, column 22"
+                                              << "Entity 'sub' not defined";
+    QTest::newRow("a file cut short") << "cut-short.pf3"
+                                      << "line 8"
+                                      << "Premature end of data";
+    QTest::newRow("another kind of document") << "not-a-project.pf3" << QString() << "root element is not 'project'";
+}
+
+// A design file that does not read keeps the program's message as its first
+// line; the detail names the file, where in it the reader stopped and why.
+void TestDesignSession::unreadableDesignSaysWhere()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, where);
+    QFETCH(QString, what);
+    const QString path = QStringLiteral(TAMSU_TEST_DATA "/model/unreadable/") + file;
+    QVERIFY(QFile::exists(path));
+
+    DesignSession session(false);
+    QVERIFY(session.loadFile(builtInPath("kx20")).ok);
+    ElemModel *before = session.design();
+    const DesignSession::Result r = session.loadFile(path);
+    QVERIFY(!r.ok);
+    QCOMPARE(r.messages, QStringList{QString::fromLatin1(Messages::FailedReadingConfiguration)});
+    QCOMPARE(session.design(), before);
+    const QString detail = r.details.value(r.messages.constFirst());
+    const QString prefix = QDir::toNativeSeparators(path) + QLatin1String(": ");
+    QVERIFY2(detail.startsWith(prefix), qPrintable(detail));
+    if (where.isEmpty())
+        QVERIFY2(!detail.contains(QLatin1String("line")), qPrintable(detail));
+    else
+        QVERIFY2(detail.mid(int(prefix.size())).startsWith(where), qPrintable(detail));
+    QVERIFY2(detail.contains(what), qPrintable(detail));
 }
 
 #include "tst_designsession.moc"

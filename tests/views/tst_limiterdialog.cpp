@@ -105,6 +105,8 @@ private slots:
     void selectionWithoutOption();
     void enterDoesNotClose();
     void escapeClosesLikeTheCloseButton();
+    void escapeInAFocusedField_data();
+    void escapeInAFocusedField();
     void typedNumbersBeyondRangeBecomeTheLimit();
     void closingReleasesTheDialog();
     void modelResetClosesTheDialog();
@@ -438,6 +440,47 @@ void TestLimiterDialog::escapeClosesLikeTheCloseButton()
     deletePosted();
     QVERIFY(!guard);
     QCOMPARE(low->threshold(), -30.0);
+}
+
+void TestLimiterDialog::escapeInAFocusedField_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("throughWindow"); // as the keyboard sends it, or to the focus widget
+
+    for (const char *field : {"slimLThreshDSB", "slimHRatioDSB", "hrdlimThresh", "hrdlimEnable"}) {
+        QTest::addRow("%s, key to the focus widget", field) << field << false;
+        QTest::addRow("%s, key to the window", field) << field << true;
+    }
+}
+
+// Escape pressed while a field has the focus (a number typed into it and
+// not yet committed) closes the dialog too: neither the spin box nor the
+// field's binding may keep the key.
+void TestLimiterDialog::escapeInAFocusedField()
+{
+    QFETCH(QString, field);
+    QFETCH(bool, throughWindow);
+    LimiterDialog *dialog = open();
+    QPointer<LimiterDialog> guard(dialog);
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    auto *box = child<QWidget>(dialog, qPrintable(field));
+    auto *tabs = child<QTabWidget>(dialog, "tabWidget");
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (tabs->widget(i)->isAncestorOf(box))
+            tabs->setCurrentIndex(i);
+    }
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus == box || box->isAncestorOf(focus));
+    QTest::keyClick(focus, Qt::Key_1);
+
+    if (throughWindow) // the press alone: the window is gone before a release could reach it
+        QTest::keyPress(dialog->windowHandle(), Qt::Key_Escape);
+    else
+        QTest::keyClick(focus, Qt::Key_Escape);
+    deletePosted();
+    QVERIFY(!guard);
 }
 
 void TestLimiterDialog::typedNumbersBeyondRangeBecomeTheLimit()

@@ -1,6 +1,9 @@
 #include "SpinBoxClamp.h"
 
+#include <QClipboard>
 #include <QDoubleSpinBox>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <QtTest>
 
@@ -18,6 +21,8 @@ private slots:
     void typedText_data();
     void typedText();
     void noWriteBeforeCommit();
+    void pastedText_data();
+    void pastedText();
     void limitFromNumber_data();
     void limitFromNumber();
 };
@@ -102,6 +107,67 @@ void TestSpinBoxClamp::noWriteBeforeCommit()
     QTest::keyClick(&box, Qt::Key_Return);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.first().first().toDouble(), 24.0);
+}
+
+void TestSpinBoxClamp::pastedText_data()
+{
+    QTest::addColumn<bool>("keys"); // Ctrl+V on the box, or the editor's paste() (its context menu)
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<double>("maximum");
+    QTest::addColumn<double>("start");
+    QTest::addColumn<int>("cursor"); // where the text goes in; -1: over the whole number
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<double>("committed");
+
+    for (const bool keys : {true, false}) {
+        const char *way = keys ? "Ctrl+V" : "paste()";
+        QTest::addRow("%s: 30 over a +-24 dB box", way) << keys << -24.0 << 24.0 << 0.0 << -1 << "30" << 24.0;
+        QTest::addRow("%s: -30 over a +-24 dB box", way) << keys << -24.0 << 24.0 << 0.0 << -1 << "-30" << -24.0;
+        // "100" with a "0" pasted after it: the box would refuse it and keep 100.
+        QTest::addRow("%s: a digit after 100 in a 0..551 box", way)
+            << keys << 0.0 << 551.0 << 100.0 << 3 << "0" << 551.0;
+        QTest::addRow("%s: in range", way) << keys << -24.0 << 24.0 << 0.0 << -1 << "12.5" << 12.5;
+        QTest::addRow("%s: not a number", way) << keys << -24.0 << 24.0 << 6.0 << -1 << "loud" << 6.0;
+    }
+}
+
+// Pasted text is clamped like typed text, by either way of pasting.
+void TestSpinBoxClamp::pastedText()
+{
+    QFETCH(bool, keys);
+    QFETCH(double, minimum);
+    QFETCH(double, maximum);
+    QFETCH(double, start);
+    QFETCH(int, cursor);
+    QFETCH(QString, clipboard);
+    QFETCH(double, committed);
+
+    QDoubleSpinBox box;
+    box.setDecimals(1);
+    box.setRange(minimum, maximum);
+    box.setSuffix(QStringLiteral(" dB"));
+    box.setValue(start);
+    box.setKeyboardTracking(false);
+    SpinBoxClamp::install(&box);
+    box.show();
+    box.setFocus();
+    QLineEdit *edit = box.findChild<QLineEdit *>();
+    QVERIFY(edit);
+    if (cursor < 0) {
+        box.selectAll();
+    } else {
+        edit->deselect();
+        edit->setCursorPosition(cursor);
+    }
+    QGuiApplication::clipboard()->setText(clipboard);
+    if (keys)
+        QTest::keySequence(&box, QKeySequence::Paste);
+    else
+        edit->paste();
+    // The box refuses the text first; the limit follows in the event loop.
+    QCoreApplication::processEvents();
+    QTest::keyClick(&box, Qt::Key_Return);
+    QCOMPARE(box.value(), committed);
 }
 
 void TestSpinBoxClamp::limitFromNumber_data()
