@@ -53,8 +53,8 @@ int main(int argc, char **argv)
         }
         const QByteArray id = "design" + QByteArray::number(i - 3);
         arrays += "const char " + id + "[] = {\n" + byteList(converted.text) + "};\n";
-        table += "    {\":/qrc_resources/" + name.toLatin1() + "\", " + id + ", " + QByteArray::number(converted.text.size())
-            + "},\n";
+        table += "    {\":/qrc_resources/" + name.toLatin1() + "\", " + id + ", "
+            + QByteArray::number(converted.text.size()) + "},\n";
     }
 
     QByteArray source = "// Generated when the program is built: the built-in designs as the conversion\n"
