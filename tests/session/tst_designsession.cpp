@@ -471,7 +471,6 @@ void TestDesignSession::builtInDesignsConvertedAtBuildAsAtRunTime()
     QCOMPARE(read.text, converted.text);
 }
 
-
 void TestDesignSession::progressNamesEachStep_data()
 {
     QTest::addColumn<QString>("held");      // what the amplifier holds: "kx20" or "erased"
