@@ -19,27 +19,14 @@ export SMOKE_LIB="$(cd "$(dirname "$0")" && pwd)/smoke_window.sh"
 . "$SMOKE_LIB"
 smoke_needs_x "$program" "$cli"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-# The recovery file goes to the test's own data folder (a file left by
-# another run would enable File > Recover Unsaved Design and move the items).
-export XDG_DATA_HOME="$work/data"
-export XDG_CONFIG_HOME="$work/config"
+smoke_begin "$program" "$title"
 unset TAMSU_SIMULATE TAMSU_SIMULATE_SERIAL TAMSU_SIMULATE_STATE
 
-export SMOKE_PROGRAM="$program" SMOKE_TITLE="$title" SMOKE_FILTERS="$filters"
+export SMOKE_FILTERS="$filters"
 export SMOKE_SAVED="$work/window.pf3" SMOKE_EXPORTED="$work/window-export.txt"
-SMOKE_TITLE_PATTERN="^$(printf '%s' "$title" | sed 's/[.]/\\./g')\$"
-export SMOKE_TITLE_PATTERN
-export SMOKE_LSAN="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan-x11-session.supp"
 # shellcheck disable=SC2016
 xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
   set -u
-  export QT_QPA_PLATFORM=xcb
-  export QT_QPA_PLATFORMTHEME=
-  LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}$SMOKE_LSAN" "$SMOKE_PROGRAM" &
-  pid=$!
-
   . "$SMOKE_LIB"
   # Types a path into the file dialog that has the focus and confirms it.
   answer_file_dialog() {
@@ -52,9 +39,7 @@ xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
     sleep 0.3
   }
 
-  window=$(find_window "$SMOKE_TITLE_PATTERN")
-  [ -n "$window" ] || fail "no visible window \"$SMOKE_TITLE\""
-  sleep 0.5
+  start_program
 
   # File > Import Filters... (sixth from the bottom: Exit, Revert, Factory,
   # Auto EQ, Export Filters, Import Filters; Recover Unsaved Design is

@@ -20,11 +20,7 @@ export SMOKE_LIB="$(cd "$(dirname "$0")" && pwd)/smoke_window.sh"
 . "$SMOKE_LIB"
 smoke_needs_x "$program" "$cli"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-# The recovery file goes to the test's own data folder.
-export XDG_DATA_HOME="$work/data"
-export XDG_CONFIG_HOME="$work/config"
+smoke_begin "$program" "$title"
 
 # The amplifier: a KX20 with a new (erased) memory.
 export TAMSU_SIMULATE="Tamsu KX20 Subwoofer"
@@ -46,30 +42,15 @@ if TAMSU_SIMULATE_STATE="$state" "$cli" pull >/dev/null 2>&1; then
   exit 1
 fi
 
-export SMOKE_PROGRAM="$program" SMOKE_DESIGN="$design" SMOKE_STATE="$state" SMOKE_TITLE="$title"
-# The title as a whole-name pattern for xdotool, its dots taken literally.
-SMOKE_TITLE_PATTERN="^$(printf '%s' "$title" | sed 's/[.]/\\./g')\$"
-export SMOKE_TITLE_PATTERN
-# Under an AddressSanitizer build the session libraries of a real X window
-# report leaks of their own when the program ends normally.
-export SMOKE_LSAN="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan-x11-session.supp"
+export SMOKE_DESIGN="$design" SMOKE_STATE="$state"
 # shellcheck disable=SC2016
 xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
   set -u
-  # A real X window, and the toolkit'"'"'s own file dialog.
-  export QT_QPA_PLATFORM=xcb
-  export QT_QPA_PLATFORMTHEME=
   export TAMSU_SIMULATE_STATE="$SMOKE_STATE"
   # The simulated bus as slow as a real one, so that the progress window can be seen.
   export TAMSU_SIMULATE_PACE=1
-  LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}$SMOKE_LSAN" "$SMOKE_PROGRAM" &
-  pid=$!
-
   . "$SMOKE_LIB"
-
-  window=$(find_window "$SMOKE_TITLE_PATTERN")
-  [ -n "$window" ] || fail "no visible window \"$SMOKE_TITLE\""
-  sleep 0.5
+  start_program
 
   # File > Load From Disk (the second item).
   open_file_menu

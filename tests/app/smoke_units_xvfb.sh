@@ -18,41 +18,26 @@ export SMOKE_LIB="$(cd "$(dirname "$0")" && pwd)/smoke_window.sh"
 . "$SMOKE_LIB"
 smoke_needs_x "$program" "$cli"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+smoke_begin "$program" "$title"
 
 # Two amplifiers with new (erased) memories; the program's settings (the
 # remembered choice) in a directory of their own.
 export TAMSU_SIMULATE="Tamsu KX20 Left;Tamsu KX30 Right"
 export TAMSU_SIMULATE_SERIAL="SMOKE-L;SMOKE-R"
 export TAMSU_SIMULATE_STATE="$work/left.state;$work/right.state"
-export XDG_CONFIG_HOME="$work/config"
-export XDG_DATA_HOME="$work/data"
 
 if [ "$("$cli" list)" != "$(printf '0\tTamsu KX20 Left\tSMOKE-L\n1\tTamsu KX30 Right\tSMOKE-R')" ]; then
   echo "FAIL: tamsu-cli list does not show the two amplifiers"
   exit 1
 fi
 
-export SMOKE_PROGRAM="$program" SMOKE_TITLE="$title"
-SMOKE_TITLE_PATTERN="^$(printf '%s' "$title" | sed 's/[.]/\\./g')\$"
-export SMOKE_TITLE_PATTERN
-export SMOKE_LSAN="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan-x11-session.supp"
-
 # One run of the program: connect, choose with the keys given (on the list
 # of the chooser, whose selected row is the remembered one), push, exit.
 run_window() {
   SMOKE_KEYS="$1" xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
     set -u
-    export QT_QPA_PLATFORM=xcb
-    export QT_QPA_PLATFORMTHEME=
-    LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}$SMOKE_LSAN" "$SMOKE_PROGRAM" &
-    pid=$!
     . "$SMOKE_LIB"
-
-    window=$(find_window "$SMOKE_TITLE_PATTERN")
-    [ -n "$window" ] || fail "no visible window \"$SMOKE_TITLE\""
-    sleep 0.5
+    start_program
 
     # Connection > Connect To Amplifier (the third menu): first the chooser.
     open_file_menu

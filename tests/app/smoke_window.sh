@@ -22,6 +22,36 @@ smoke_needs_x() {
   done
 }
 
+# Outside the X session, once the script's own arguments are read: a work
+# folder ($work, removed at exit) holding the program's data and settings
+# folders (a recovery file or a remembered choice left by another run would
+# change the menus), and for the X session the program, its title, the title
+# as a whole-name pattern for xdotool (dots taken literally) and the leak
+# suppressions that an AddressSanitizer build needs for a real X session.
+smoke_begin() {
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  export XDG_DATA_HOME="$work/data"
+  export XDG_CONFIG_HOME="$work/config"
+  SMOKE_PROGRAM="$1"
+  SMOKE_TITLE="$2"
+  SMOKE_TITLE_PATTERN="^$(printf '%s' "$2" | sed 's/[.]/\\./g')\$"
+  SMOKE_LSAN="suppressions=$(cd "$(dirname "$SMOKE_LIB")" && pwd)/lsan-x11-session.supp"
+  export SMOKE_PROGRAM SMOKE_TITLE SMOKE_TITLE_PATTERN SMOKE_LSAN
+}
+
+# Inside the X session: the program in a real X window with the toolkit's own
+# dialogs, started as $pid; its window found as $window.
+start_program() {
+  export QT_QPA_PLATFORM=xcb
+  export QT_QPA_PLATFORMTHEME=
+  LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}$SMOKE_LSAN" "$SMOKE_PROGRAM" &
+  pid=$!
+  window=$(find_window "$SMOKE_TITLE_PATTERN")
+  [ -n "$window" ] || fail "no visible window \"$SMOKE_TITLE\""
+  sleep 0.5
+}
+
 fail() {
   echo "FAIL: $1"
   kill "$pid" 2>/dev/null
