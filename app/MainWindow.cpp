@@ -432,8 +432,8 @@ void MainWindow::showCurveControls()
 
 void MainWindow::createSwatches()
 {
-    // The form places the swatches; here they are indexed by curve and take
-    // the curves' initial colours.
+    // The curve pages place the swatches; here they are indexed by curve and
+    // take the curves' colours as they are when the pages are built.
     const Ui::EqCurvesPanel *eq = m_panels->eq();
     const Ui::TargetCurvesPanel *tgt = m_panels->target();
     const Ui::MeasuredCurvesPanel *sweep = m_panels->measured();
