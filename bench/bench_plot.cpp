@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "AllocationCounter.h"
+#include "CurvePages.h"
 
 #ifndef TAMSU_COUNT_ALLOCATIONS
 #error "the refresh benchmark counts allocations: build it without AddressSanitizer"
@@ -78,7 +79,8 @@ void importCurves(MainWindow &window)
                              ImportPoints, QColor());
     }
     // The EQ and difference curves are shown by their boxes (targets and
-    // measured curves show themselves on import).
+    // measured curves show themselves on import), on the curve pages.
+    openCurvePages(&window);
     for (const char *box : {"subEqCurveEnable", "leftEqCurveEnable", "rightEqCurveEnable", "subDiffCurveEnable",
                             "leftDiffCurveEnable", "rightDiffCurveEnable", "fullRangeDiffCurveEnable"}) {
         auto *check = window.findChild<QCheckBox *>(QLatin1String(box));
