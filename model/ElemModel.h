@@ -23,8 +23,9 @@ public:
     ElemOptiongroup *optiongroup() const { return m_optiongroup.get(); }
 
     // How delays are presented, in the order of the window's unit list. A
-    // view preference, never written to a document.
-    enum DelayUnit { Inches = 0, Centimetres = 1, Milliseconds = 2 };
+    // view preference, never written to a document. Any other code reads as
+    // milliseconds, so the type holds every int.
+    enum DelayUnit : int { Inches = 0, Centimetres = 1, Milliseconds = 2 };
     DelayUnit delayUnit() const { return m_delayUnit; }
     void setDelayUnit(DelayUnit unit) { m_delayUnit = unit; }
 

@@ -45,6 +45,10 @@ smoke_begin() {
 start_program() {
   export QT_QPA_PLATFORM=xcb
   export QT_QPA_PLATFORMTHEME=
+  # The window draws without OpenGL; left on, the X server's software GL
+  # driver is loaded and unloaded again, and a sanitizer build reports what
+  # that driver leaves behind.
+  export QT_XCB_GL_INTEGRATION=none
   LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}$SMOKE_LSAN" "$SMOKE_PROGRAM" &
   pid=$!
   window=$(find_window "$SMOKE_TITLE_PATTERN")
