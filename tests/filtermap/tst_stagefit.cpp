@@ -3,6 +3,7 @@
 // whole-Hz rounding with its refit; the minimax approximations against a
 // brute-force search; the clamps with the deviations they cause.
 #include "Biquad.h"
+#include "FilterSpecs.h"
 #include "FilterText.h"
 #include "SourceFilter.h"
 #include "StageFit.h"
@@ -98,19 +99,7 @@ double maxDifference(const StageValues &stage, const Coeffs &c, const std::vecto
     return worst;
 }
 
-FilterSpec spec(FilterSpec::Family family, const char *type, double fc, double gain, double q)
-{
-    FilterSpec f;
-    f.family = family;
-    f.typeText = QLatin1String(type);
-    f.hasFrequency = true;
-    f.frequency = fc;
-    f.hasGain = !std::isnan(gain);
-    f.gain = f.hasGain ? gain : 0.0;
-    f.hasQ = !std::isnan(q);
-    f.q = f.hasQ ? q : 0.0;
-    return f;
-}
+const auto spec = filterSpec;
 
 SourceFilter source(const FilterSpec &f)
 {

@@ -1,6 +1,7 @@
 // The filter-text reader: both dialects as the programs really write them
 // (files in tests/data/filtertext), line ends, encodings, numbers, broken
 // lines and the bounds on what is read; and the writer read back.
+#include "FilterSpecs.h"
 #include "FilterText.h"
 #include "FilterTextWriter.h"
 
@@ -449,18 +450,7 @@ void TestFilterText::writerOutputReadsBack_data()
 void TestFilterText::writerOutputReadsBack()
 {
     QFETCH(FilterTextWriter::Dialect, dialect);
-    auto spec = [](Family family, const char *type, double fc, double gain, double q) {
-        FilterSpec f;
-        f.family = family;
-        f.typeText = QLatin1String(type);
-        f.hasFrequency = true;
-        f.frequency = fc;
-        f.hasGain = !std::isnan(gain);
-        f.gain = f.hasGain ? gain : 0.0;
-        f.hasQ = !std::isnan(q);
-        f.q = f.hasQ ? q : 0.0;
-        return f;
-    };
+    const auto spec = filterSpec;
     QVector<FilterTextWriter::Slot> entries(5);
     entries[0].kind = FilterTextWriter::Slot::Kind::Filter;
     entries[0].filter = spec(Family::Peaking, "PK", 45.0, -6.505, 3.1622777);
